@@ -1,0 +1,37 @@
+// The application object, the framework entry and the main-window role.
+#pragma once
+
+#include "platform/resources.h"
+#include "platform/window.h"
+
+constexpr DWORD AFX_RESTART_MANAGER_SUPPORT_RESTART = 0x01;
+
+class CWinApp : public CCmdTarget {
+public:
+    // The one application object registers itself with the framework entry.
+    explicit CWinApp(const char16_t* appName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+
+    HICON LoadIcon(UINT id) const;
+    void SetRegistryKey(const char16_t* key);
+    void OnHelp() {}
+
+    // The window whose destruction quits the application.
+    CWnd* m_pMainWnd = nullptr;
+    DWORD m_dwRestartManagerSupportFlags = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+CWinApp* AfxGetApp();
+BOOL AfxEnableControlContainer();
+// Ends every running modal loop, innermost first; the process then exits with code.
+void AfxPostQuitMessage(int exitCode);
+
+class CShellManager {};
+
+// Runs the application object's start-up; the executable's main calls it.
+int AfxWinMain(int argc, char** argv);

@@ -1,0 +1,179 @@
+// The framework entry, the application object, modal loops and the message queue.
+#include "platform/app.h"
+#include "platform/dialog.h"
+#include "platform/gtk/window_impl.h"
+
+#include <gdk/gdkx.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+CWinApp* g_app = nullptr;
+bool g_quitting = false;
+int g_exitCode = 0;
+bool g_controlContainer = false;
+std::vector<GMainLoop*> g_loops;
+
+} // namespace
+
+CWinApp::CWinApp(const char16_t*) { g_app = this; }
+
+CWinApp::~CWinApp() {
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return g_exitCode; }
+
+void CWinApp::SetRegistryKey(const char16_t*) {}
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+CWinApp* AfxGetApp() { return g_app; }
+
+BOOL AfxEnableControlContainer() {
+    g_controlContainer = true;
+    return TRUE;
+}
+
+void AfxPostQuitMessage(int exitCode) {
+    if (!g_quitting)
+        g_exitCode = exitCode;
+    g_quitting = true;
+    for (auto it = g_loops.rbegin(); it != g_loops.rend(); ++it)
+        g_main_loop_quit(*it);
+}
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls) {
+    return controls && controls->dwSize == sizeof(INITCOMMONCONTROLSEX);
+}
+
+namespace vp {
+
+bool IsControlContainerEnabled() { return g_controlContainer; }
+
+bool IsQuitting() { return g_quitting; }
+
+void OnWindowDestroyed(WindowImpl* impl) {
+    if (g_app && impl->wnd && g_app->m_pMainWnd == impl->wnd) {
+        g_app->m_pMainWnd = nullptr;
+        AfxPostQuitMessage(0);
+    }
+}
+
+void RunModalLoop(CDialog* dialog, GMainLoop* loop) {
+    if (g_quitting)
+        return;
+    g_loops.push_back(loop);
+    // The dialog shows itself once everything queued before it has run.
+    struct FirstIdle {
+        CDialog* dialog;
+        HWND hwnd;
+    };
+    auto* first = new FirstIdle{dialog, dialog->m_hWnd};
+    guint idle = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) -> gboolean {
+            auto* f = static_cast<FirstIdle*>(data);
+            if (IsLive(f->hwnd) && !(f->hwnd->style & WS_VISIBLE))
+                f->dialog->ShowWindow(SW_SHOWNORMAL);
+            return G_SOURCE_REMOVE;
+        },
+        first, [](gpointer data) { delete static_cast<FirstIdle*>(data); });
+    g_main_loop_run(loop);
+    if (GSource* pending = g_main_context_find_source_by_id(nullptr, idle))
+        g_source_destroy(pending);
+    g_loops.pop_back();
+}
+
+} // namespace vp
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return vp::IsLive(hwnd) ? hwnd->Send(message, wParam, lParam) : 0;
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!vp::IsLive(hwnd))
+        return FALSE;
+    auto* msg = new MSG{hwnd, message, wParam, lParam, 0};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* m = static_cast<MSG*>(data);
+            if (vp::IsLive(m->hwnd))
+                m->hwnd->Send(m->message, m->wParam, m->lParam);
+            return G_SOURCE_REMOVE;
+        },
+        msg, [](gpointer data) { delete static_cast<MSG*>(data); });
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+    GdkRectangle area = vp::WorkArea();
+    GdkScreen* screen = gdk_screen_get_default();
+    switch (index) {
+    case SM_CXSCREEN:
+        return screen ? WidthOfScreen(gdk_x11_screen_get_xscreen(screen)) : area.width;
+    case SM_CYSCREEN:
+        return screen ? HeightOfScreen(gdk_x11_screen_get_xscreen(screen)) : area.height;
+    case SM_CXFULLSCREEN:
+        return area.width;
+    case SM_CYFULLSCREEN:
+        return area.height;
+    default:
+        return 0;
+    }
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, void* value, UINT) {
+    if (action != SPI_GETWORKAREA || !value)
+        return FALSE;
+    GdkRectangle area = vp::WorkArea();
+    *static_cast<RECT*>(value) = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+    return TRUE;
+}
+
+void Sleep(DWORD milliseconds) {
+    // What was asked of the X server before the pause happens before it.
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_sync(display);
+    g_usleep(gulong(milliseconds) * 1000);
+}
+
+int AfxWinMain(int argc, char** argv) {
+    if (!g_app) {
+        std::fprintf(stderr, "veilpane: no application object\n");
+        return 1;
+    }
+    // The windows are placed at absolute positions, which only X11 allows.
+    if (!std::getenv("GDK_BACKEND"))
+        gdk_set_allowed_backends("x11");
+    g_set_prgname("veilpane");
+    if (!gtk_init_check(&argc, &argv) || !GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "veilpane: cannot open the X display%s%s; start it from an X11 or "
+                     "XWayland desktop session, or set DISPLAY to a running X server\n",
+                     display ? " " : "", display ? display : " (DISPLAY is not set)");
+        return 1;
+    }
+    // Physical pixels: the skin is never scaled.
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
+    if (g_app->InitInstance()) {
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        if (!g_quitting) {
+            g_loops.push_back(loop);
+            g_main_loop_run(loop);
+            g_loops.pop_back();
+        }
+        g_main_loop_unref(loop);
+    }
+    return g_app->ExitInstance();
+}

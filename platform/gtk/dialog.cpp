@@ -1,0 +1,220 @@
+// Dialogs: creation from templates, modal loops, dialog keys and data exchange.
+#include "platform/dialog.h"
+#include "platform/app.h"
+#include "platform/gtk/window_impl.h"
+#include "platform/resources.h"
+
+#include <cstdio>
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog() {
+    if (m_hWnd)
+        CWnd::DestroyWindow();
+}
+
+bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
+    const DialogTemplate* dialog = FindDialogTemplate(m_nIDTemplate);
+    if (!dialog) {
+        std::fprintf(stderr, "veilpane: dialog template %u is missing from the build\n",
+                     m_nIDTemplate);
+        return false;
+    }
+    m_bModal = modal;
+    WindowImpl* impl = vp::CreateTopLevel(this, *dialog, owner ? owner->m_hWnd : nullptr);
+    CREATESTRUCT create{impl->x, impl->y, impl->cx, impl->cy, impl->style, impl->exStyle};
+    if (impl->Send(WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow();
+        return false;
+    }
+    for (const DialogControlTemplate& control : dialog->controls) {
+        if (!m_hWnd)
+            return false;
+        int x = DialogUnitsToPixelsX(control.x), y = DialogUnitsToPixelsY(control.y);
+        int cx = DialogUnitsToPixelsX(control.cx), cy = DialogUnitsToPixelsY(control.cy);
+        WindowImpl* child = nullptr;
+        if (control.kind == ControlKind::PushButton)
+            child = vp::CreateButton(impl, control.id, CString(control.text), x, y, cx, cy,
+                                     control.style);
+        else if (vp::IsControlContainerEnabled())
+            child = vp::CreateActiveXControl(impl, control.id, control.classId, x, y, cx, cy,
+                                             control.style);
+        else
+            std::fprintf(stderr,
+                         "veilpane: dialog %u hosts a browser control, but the control "
+                         "container was not enabled\n",
+                         m_nIDTemplate);
+        if (!child) {
+            DestroyWindow();
+            return false;
+        }
+    }
+    if (!m_hWnd)
+        return false;
+    BOOL setDefaultFocus = OnInitDialog();
+    if (!m_hWnd)
+        return false;
+    if (setDefaultFocus) {
+        for (WindowImpl* child : impl->children) {
+            if ((child->style & WS_TABSTOP) && (child->style & WS_VISIBLE) &&
+                !(child->style & WS_DISABLED)) {
+                child->wnd->SetFocus();
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+std::intptr_t CDialog::DoModal() {
+    if (vp::IsQuitting())
+        return -1;
+    CWnd* owner = m_pParentWnd;
+    if (!owner) {
+        CWnd* main = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+        if (main && main != this && main->m_hWnd)
+            owner = main;
+    }
+    bool ownerWasEnabled = owner && owner->IsWindowEnabled();
+    if (ownerWasEnabled)
+        owner->EnableWindow(FALSE);
+    m_nModalResult = -1;
+    if (CreateFromTemplate(owner, true)) {
+        m_pModalLoop = g_main_loop_new(nullptr, FALSE);
+        vp::RunModalLoop(this, m_pModalLoop);
+        g_main_loop_unref(m_pModalLoop);
+        m_pModalLoop = nullptr;
+    }
+    if (ownerWasEnabled && owner->m_hWnd)
+        owner->EnableWindow(TRUE);
+    if (m_hWnd)
+        DestroyWindow();
+    m_bModal = false;
+    return m_nModalResult;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    m_nIDTemplate = templateId;
+    if (parent)
+        m_pParentWnd = parent;
+    return CreateFromTemplate(m_pParentWnd, false);
+}
+
+void CDialog::EndDialog(int result) {
+    m_nModalResult = result;
+    if (m_bModal) {
+        if (m_pModalLoop)
+            g_main_loop_quit(m_pModalLoop);
+        return;
+    }
+    ShowWindow(SW_HIDE);
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange exchange(this, saveAndValidate);
+    DoDataExchange(&exchange);
+    return TRUE;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    UpdateData(TRUE);
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+namespace {
+
+std::vector<WindowImpl*> TabStops(WindowImpl* dialog) {
+    std::vector<WindowImpl*> stops;
+    for (WindowImpl* child : dialog->children) {
+        if ((child->style & WS_TABSTOP) && (child->style & WS_VISIBLE) &&
+            !(child->style & WS_DISABLED))
+            stops.push_back(child);
+    }
+    return stops;
+}
+
+} // namespace
+
+// Dialog keys: Enter is OK (or clicks the focused push button), Escape is Cancel,
+// Tab moves between tab stops. Only key presses aimed at this dialog.
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    if (!m_hWnd || !vp::IsLive(msg->hwnd) || msg->hwnd->TopLevel() != m_hWnd)
+        return FALSE;
+    if (msg->message != WM_KEYDOWN)
+        return FALSE;
+    WindowImpl* target = msg->hwnd;
+    switch (msg->wParam) {
+    case VK_RETURN:
+        if (target->pushButton)
+            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(target->id), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(target));
+        else
+            SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return TRUE;
+    case VK_ESCAPE:
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return TRUE;
+    case VK_TAB: {
+        if (target->wantsTab)
+            return FALSE;
+        std::vector<WindowImpl*> stops = TabStops(m_hWnd);
+        if (stops.empty())
+            return TRUE;
+        bool back = false;
+        GdkModifierType state;
+        if (gtk_get_current_event_state(&state))
+            back = (state & GDK_SHIFT_MASK) != 0;
+        size_t at = stops.size();
+        for (size_t i = 0; i < stops.size(); ++i) {
+            if (stops[i] == target)
+                at = i;
+        }
+        size_t next = at == stops.size() ? 0
+                      : back             ? (at + stops.size() - 1) % stops.size()
+                                         : (at + 1) % stops.size();
+        stops[next]->wnd->SetFocus();
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDOK)
+            OnOK();
+        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDCANCEL)
+            OnCancel();
+        return 0;
+    case WM_ERASEBKGND:
+        vp::EraseDialogBackground(m_hWnd, reinterpret_cast<HDC>(wParam));
+        return TRUE;
+    case WM_DESTROY:
+        // A dialog destroyed from outside its loop still ends the loop.
+        if (m_pModalLoop)
+            g_main_loop_quit(m_pModalLoop);
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
+    if (control.m_hWnd || !exchange->m_pDlgWnd)
+        return;
+    control.SubclassDlgItem(UINT(id), exchange->m_pDlgWnd);
+}

@@ -1,0 +1,368 @@
+// Input becomes messages: each GTK event is offered to PreTranslateMessage of its
+// window and that window's parents, and dispatched if nobody takes it.
+#include "platform/gtk/window_impl.h"
+
+#include <gdk/gdkkeysyms.h>
+
+namespace vp {
+namespace {
+
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr DWORD kDefaultHoverMs = 400;
+
+WPARAM MouseFlags(guint state) {
+    WPARAM flags = 0;
+    if (state & GDK_BUTTON1_MASK)
+        flags |= MK_LBUTTON;
+    if (state & GDK_BUTTON3_MASK)
+        flags |= MK_RBUTTON;
+    return flags;
+}
+
+bool InputAllowed(WindowImpl* impl) {
+    for (WindowImpl* w = impl; w; w = w->parent) {
+        if (w->style & WS_DISABLED)
+            return false;
+    }
+    return true;
+}
+
+// The event belongs to this widget, not to a child with a window of its own.
+bool OwnEvent(WindowImpl* impl, GdkWindow* window) {
+    return !impl->topLevel || window == impl->Gdk();
+}
+
+void RestartHoverTimer(WindowImpl* impl, int x, int y);
+
+// Right presses taken before WebKit saw them: their double and triple presses go too.
+bool g_rightPressTaken = false;
+
+gboolean OnButton(GtkWidget*, GdkEventButton* event, WindowImpl* impl) {
+    if (!IsLive(impl) || !OwnEvent(impl, event->window))
+        return FALSE;
+    if (HandleMoveLoopEvent(impl->TopLevel(), reinterpret_cast<GdkEvent*>(event)))
+        return TRUE;
+    if (!InputAllowed(impl))
+        return TRUE;
+    bool press = event->type == GDK_BUTTON_PRESS;
+    bool multiPress = event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS;
+    if (multiPress) {
+        // Each press already arrived as its own press.
+        if (impl->nativeControl)
+            return event->button == 3 && g_rightPressTaken;
+        return TRUE;
+    }
+    UINT message = 0;
+    if (event->button == 1)
+        message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    else if (event->button == 3)
+        message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    if (!message)
+        return impl->nativeControl ? FALSE : TRUE;
+    MSG msg{impl, message, MouseFlags(event->state),
+            MAKELPARAM(int(event->x), int(event->y)), event->time};
+    bool taken = OfferForPreTranslate(impl, msg);
+    if (event->button == 3 && (press || !taken))
+        g_rightPressTaken = press && taken;
+    if (taken)
+        return TRUE;
+    if (!IsLive(impl))
+        return TRUE;
+    impl->Send(msg.message, msg.wParam, msg.lParam);
+    return impl->nativeControl ? FALSE : TRUE;
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* event, WindowImpl* impl) {
+    if (!IsLive(impl))
+        return FALSE;
+    if (HandleMoveLoopEvent(impl->TopLevel(), reinterpret_cast<GdkEvent*>(event)))
+        return TRUE;
+    if (impl->nativeControl || !OwnEvent(impl, event->window) || !InputAllowed(impl))
+        return FALSE;
+    impl->pointerInside = true;
+    int x = int(event->x), y = int(event->y);
+    impl->Send(WM_MOUSEMOVE, MouseFlags(event->state), MAKELPARAM(x, y));
+    if (IsLive(impl) && (impl->trackFlags & TME_HOVER))
+        RestartHoverTimer(impl, x, y);
+    return TRUE;
+}
+
+gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, WindowImpl* impl) {
+    if (!IsLive(impl) || impl->nativeControl || !OwnEvent(impl, event->window))
+        return FALSE;
+    if (event->detail == GDK_NOTIFY_INFERIOR)
+        return FALSE;
+    if (event->type == GDK_ENTER_NOTIFY) {
+        impl->pointerInside = true;
+        return FALSE;
+    }
+    impl->pointerInside = false;
+    if (impl->trackFlags & TME_LEAVE) {
+        EndTracking(impl);
+        impl->Send(WM_MOUSELEAVE);
+    }
+    return FALSE;
+}
+
+UINT VirtualKey(guint keyval) {
+    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
+        return 'A' + (keyval - GDK_KEY_a);
+    if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z)
+        return 'A' + (keyval - GDK_KEY_A);
+    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
+        return '0' + (keyval - GDK_KEY_0);
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+        return 0x70 + (keyval - GDK_KEY_F1);
+    switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+        return VK_RETURN;
+    case GDK_KEY_Escape:
+        return VK_ESCAPE;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+        return VK_TAB;
+    case GDK_KEY_space:
+        return VK_SPACE;
+    case GDK_KEY_BackSpace:
+        return VK_BACK;
+    case GDK_KEY_Left:
+        return VK_LEFT;
+    case GDK_KEY_Right:
+        return VK_RIGHT;
+    case GDK_KEY_Up:
+        return VK_UP;
+    case GDK_KEY_Down:
+        return VK_DOWN;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+        return VK_SHIFT;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+        return VK_CONTROL;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+        return VK_MENU;
+    default:
+        return 0;
+    }
+}
+
+// WebKit hands keys the page did not use back to the window: the same event again.
+struct SeenKey {
+    GdkEventType type = GDK_NOTHING;
+    guint32 time = 0;
+    guint16 keycode = 0;
+    GdkWindow* window = nullptr;
+};
+SeenKey g_lastKey;
+
+gboolean OnKey(GtkWidget* widget, GdkEventKey* event, WindowImpl* impl) {
+    if (!IsLive(impl))
+        return FALSE;
+    SeenKey seen{event->type, event->time, event->hardware_keycode, event->window};
+    if (!event->send_event && seen.type == g_lastKey.type && seen.time == g_lastKey.time &&
+        seen.keycode == g_lastKey.keycode && seen.window == g_lastKey.window)
+        return FALSE;
+    g_lastKey = seen;
+    if (!InputAllowed(impl))
+        return TRUE;
+
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+    WindowImpl* target = focus ? ImplFromWidget(focus) : impl;
+    if (!target)
+        target = impl;
+    UINT vk = VirtualKey(event->keyval);
+    if (!vk)
+        return FALSE;
+    bool alt = (event->state & GDK_MOD1_MASK) != 0;
+    bool press = event->type == GDK_KEY_PRESS;
+    UINT message = alt ? (press ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (press ? WM_KEYDOWN : WM_KEYUP);
+    LPARAM flags = 1 | (LPARAM(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16);
+    if (!press)
+        flags |= LPARAM(0xC0000000u);
+    MSG msg{target, message, vk, flags, event->time};
+    if (OfferForPreTranslate(target, msg))
+        return TRUE;
+    if (!IsLive(target))
+        return TRUE;
+    target->Send(msg.message, msg.wParam, msg.lParam);
+    return target->nativeControl || !IsLive(target) ? FALSE : !target->topLevel;
+}
+
+void RestartHoverTimer(WindowImpl* impl, int x, int y) {
+    if (impl->hoverTimer)
+        g_source_remove(impl->hoverTimer);
+    struct Hover {
+        WindowImpl* impl;
+        int x, y;
+    };
+    auto* hover = new Hover{impl, x, y};
+    impl->hoverTimer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, impl->hoverTime,
+        [](gpointer data) -> gboolean {
+            auto* h = static_cast<Hover*>(data);
+            if (IsLive(h->impl) && (h->impl->trackFlags & TME_HOVER)) {
+                h->impl->hoverTimer = 0;
+                h->impl->trackFlags &= ~TME_HOVER;
+                h->impl->Send(WM_MOUSEHOVER, 0, MAKELPARAM(h->x, h->y));
+            }
+            return G_SOURCE_REMOVE;
+        },
+        hover, [](gpointer data) { delete static_cast<Hover*>(data); });
+}
+
+} // namespace
+
+void ConnectInput(WindowImpl* impl) {
+    GtkWidget* widget = impl->widget;
+    gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                      GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK |
+                                      GDK_KEY_RELEASE_MASK);
+    GObject* object = G_OBJECT(widget);
+    Connect(impl, object, "button-press-event", G_CALLBACK(OnButton));
+    Connect(impl, object, "button-release-event", G_CALLBACK(OnButton));
+    Connect(impl, object, "motion-notify-event", G_CALLBACK(OnMotion));
+    Connect(impl, object, "enter-notify-event", G_CALLBACK(OnCrossing));
+    Connect(impl, object, "leave-notify-event", G_CALLBACK(OnCrossing));
+    if (impl->topLevel) {
+        Connect(impl, object, "key-press-event", G_CALLBACK(OnKey));
+        Connect(impl, object, "key-release-event", G_CALLBACK(OnKey));
+    }
+}
+
+bool OfferForPreTranslate(WindowImpl* target, MSG& msg) {
+    for (WindowImpl* w = target; w; w = w->parent) {
+        if (!IsLive(w) || !w->wnd)
+            return false;
+        if (w->wnd->PreTranslateMessage(&msg))
+            return true;
+    }
+    return false;
+}
+
+void EndTracking(WindowImpl* impl) {
+    impl->trackFlags = 0;
+    if (impl->hoverTimer) {
+        g_source_remove(impl->hoverTimer);
+        impl->hoverTimer = 0;
+    }
+}
+
+void BeginMoveLoop(WindowImpl* impl) {
+    GdkWindow* window = impl->Gdk();
+    if (!window || !impl->mapped || impl->moving)
+        return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = gdk_seat_get_pointer(seat);
+    gdk_device_get_position_double(pointer, nullptr, &impl->moveStartRootX,
+                                   &impl->moveStartRootY);
+    impl->moveStartX = impl->x;
+    impl->moveStartY = impl->y;
+    GdkGrabStatus status = gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE,
+                                         nullptr, nullptr, nullptr, nullptr);
+    impl->moving = status == GDK_GRAB_SUCCESS;
+}
+
+bool HandleMoveLoopEvent(WindowImpl* impl, GdkEvent* event) {
+    if (!impl->moving)
+        return false;
+    if (event->type == GDK_MOTION_NOTIFY) {
+        double rootX = event->motion.x_root, rootY = event->motion.y_root;
+        int x = impl->moveStartX + int(rootX - impl->moveStartRootX);
+        int y = impl->moveStartY + int(rootY - impl->moveStartRootY);
+        SetGeometry(impl, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return true;
+    }
+    if (event->type == GDK_BUTTON_RELEASE) {
+        impl->moving = false;
+        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
+        return true;
+    }
+    return event->type == GDK_BUTTON_PRESS;
+}
+
+} // namespace vp
+
+BOOL _TrackMouseEvent(TRACKMOUSEEVENT* request) {
+    WindowImpl* impl = request ? request->hwndTrack : nullptr;
+    if (!vp::IsLive(impl) || request->cbSize != sizeof(TRACKMOUSEEVENT))
+        return FALSE;
+    impl->trackFlags |= request->dwFlags & (TME_HOVER | TME_LEAVE);
+    impl->hoverTime =
+        request->dwHoverTime == 0xFFFFFFFF ? vp::kDefaultHoverMs : request->dwHoverTime;
+    if ((request->dwFlags & TME_LEAVE) && !impl->pointerInside) {
+        vp::EndTracking(impl);
+        PostMessage(impl, WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    }
+    if (request->dwFlags & TME_HOVER)
+        vp::RestartHoverTimer(impl, 0, 0);
+    return TRUE;
+}
+
+UINT MapVirtualKeyW(UINT code, UINT mapType) {
+    if (mapType != MAPVK_VK_TO_VSC)
+        return 0;
+    switch (code) {
+    case VK_ESCAPE:
+        return 0x01;
+    case VK_BACK:
+        return 0x0E;
+    case VK_TAB:
+        return 0x0F;
+    case VK_RETURN:
+        return 0x1C;
+    case VK_SPACE:
+        return 0x39;
+    case VK_F4:
+        return 0x3E;
+    case VK_F5:
+        return 0x3F;
+    default:
+        return 0;
+    }
+}
+
+void keybd_event(BYTE virtualKey, BYTE, DWORD flags, std::uintptr_t) {
+    // Into our own event stream, never through the X server: a press without its
+    // release would stay held there.
+    guint keyval = virtualKey == VK_SPACE ? GDK_KEY_space : 0;
+    if (!keyval)
+        return;
+    GtkWindow* target = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+        GtkWindow* window = GTK_WINDOW(l->data);
+        if (gtk_widget_get_mapped(GTK_WIDGET(window)) &&
+            (!target || gtk_window_has_toplevel_focus(window)))
+            target = window;
+    }
+    g_list_free(toplevels);
+    GdkWindow* window = target ? gtk_widget_get_window(GTK_WIDGET(target)) : nullptr;
+    if (!window)
+        return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkEvent* event = gdk_event_new((flags & KEYEVENTF_KEYUP) ? GDK_KEY_RELEASE : GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = FALSE;
+    event->key.time = guint32(g_get_monotonic_time() / 1000);
+    event->key.keyval = keyval;
+    event->key.string = g_strdup(" ");
+    event->key.length = 1;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                          &count) &&
+        count > 0) {
+        event->key.hardware_keycode = guint16(keys[0].keycode);
+        event->key.group = guint8(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gdk_display_put_event(display, event);
+    gdk_event_free(event);
+}

@@ -1,0 +1,137 @@
+// Layered windows: per-pixel alpha pictures, colour keys, and the input and bounding
+// shapes that make their transparent parts let the mouse (and, without a compositor,
+// the eye) through.
+#include "platform/gtk/window_impl.h"
+
+namespace vp {
+namespace {
+
+// Every pixel with any opacity is inside.
+cairo_region_t* RegionFromAlpha(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    int width = cairo_image_surface_get_width(surface);
+    int height = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    cairo_region_t* region = cairo_region_create();
+    bool hasAlpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+    if (!hasAlpha) {
+        cairo_rectangle_int_t all{0, 0, width, height};
+        cairo_region_union_rectangle(region, &all);
+        return region;
+    }
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        int x = 0;
+        while (x < width) {
+            while (x < width && (row[x] >> 24) == 0)
+                ++x;
+            int start = x;
+            while (x < width && (row[x] >> 24) != 0)
+                ++x;
+            if (x > start) {
+                cairo_rectangle_int_t run{start, y, x - start, 1};
+                cairo_region_union_rectangle(region, &run);
+            }
+        }
+    }
+    return region;
+}
+
+cairo_region_t* RegionOfVisibleChildren(WindowImpl* impl) {
+    cairo_region_t* region = cairo_region_create();
+    for (WindowImpl* child : impl->children) {
+        if (!(child->style & WS_VISIBLE))
+            continue;
+        cairo_rectangle_int_t r{child->x, child->y, child->cx, child->cy};
+        cairo_region_union_rectangle(region, &r);
+    }
+    return region;
+}
+
+} // namespace
+
+void UpdateShapes(WindowImpl* impl) {
+    GdkWindow* window = impl->Gdk();
+    if (!impl->topLevel || !window || !impl->mapped)
+        return;
+    cairo_region_t* region = nullptr;
+    if (impl->layeredSurface)
+        region = RegionFromAlpha(impl->layeredSurface);
+    else if (impl->colorKeyed)
+        region = RegionOfVisibleChildren(impl);
+    bool composited = gdk_screen_is_composited(gtk_widget_get_screen(impl->widget));
+    gdk_window_input_shape_combine_region(window, region, 0, 0);
+    gdk_window_shape_combine_region(window, composited ? nullptr : region, 0, 0);
+    if (region)
+        cairo_region_destroy(region);
+}
+
+void PaintTopLevel(WindowImpl* impl, cairo_t* cr) {
+    if (impl->layeredSurface) {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, impl->layeredSurface, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return;
+    }
+    HDC dc = CreatePaintDC(cr);
+    impl->paintDC = dc;
+    impl->Send(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
+    if (IsLive(impl)) {
+        impl->Send(WM_PAINT);
+        impl->paintDC = nullptr;
+    }
+    DeletePaintDC(dc);
+}
+
+// Fills the dialog background with the brush it asks for; the key colour is transparent.
+void EraseDialogBackground(WindowImpl* impl, HDC dc) {
+    auto brush = reinterpret_cast<HBRUSH>(
+        impl->Send(WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(impl)));
+    COLORREF color = RGB(240, 240, 240);
+    BrushColor(brush, &color);
+    cairo_t* cr = CairoOf(dc);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (impl->colorKeyed && color == impl->colorKey)
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    else
+        cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
+                             GetBValue(color) / 255.0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+} // namespace vp
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* destination, SIZE* size, HDC sourceDC,
+                         POINT* sourcePoint, COLORREF, BLENDFUNCTION*, DWORD flags) {
+    if (!vp::IsLive(hwnd) || !hwnd->topLevel || !(hwnd->exStyle & WS_EX_LAYERED) || !size ||
+        !(flags & ULW_ALPHA))
+        return FALSE;
+    cairo_t* source = sourceDC ? vp::CairoOf(sourceDC) : nullptr;
+    if (!source)
+        return FALSE;
+    cairo_surface_t* picture =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size->cx, size->cy);
+    cairo_t* cr = cairo_create(picture);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    int sx = sourcePoint ? sourcePoint->x : 0, sy = sourcePoint ? sourcePoint->y : 0;
+    cairo_set_source_surface(cr, cairo_get_target(source), -sx, -sy);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    if (hwnd->layeredSurface)
+        cairo_surface_destroy(hwnd->layeredSurface);
+    hwnd->layeredSurface = picture;
+
+    UINT geometry = SWP_NOZORDER | SWP_NOACTIVATE;
+    int x = destination ? destination->x : hwnd->x, y = destination ? destination->y : hwnd->y;
+    vp::SetGeometry(hwnd, x, y, size->cx, size->cy, geometry);
+    if (vp::IsLive(hwnd)) {
+        gtk_widget_queue_draw(hwnd->widget);
+        vp::UpdateShapes(hwnd);
+    }
+    return TRUE;
+}

@@ -1,0 +1,85 @@
+// Resources: templates registered by the program, pictures compiled in with GResource
+// under /res/<type>/<number>.
+#include "platform/resources.h"
+#include "platform/gtk/window_impl.h"
+#include "platform/app.h"
+
+#include <gio/gio.h>
+
+#include <string>
+#include <vector>
+
+struct ModuleImpl {};
+struct ResourceImpl {
+    GBytes* bytes;
+};
+struct IconImpl {
+    GdkPixbuf* pixbuf;
+};
+
+namespace {
+
+ModuleImpl g_module;
+std::vector<DialogTemplate> g_templates;
+
+std::string ResourcePath(const char16_t* name, const char16_t* type) {
+    auto number = std::uintptr_t(name);
+    if (number > 0xFFFF || !type)
+        return {};
+    std::string path = "/res/";
+    for (const char16_t* p = type; *p; ++p)
+        path += char(*p);
+    return path + "/" + std::to_string(number);
+}
+
+} // namespace
+
+void RegisterDialogTemplates(std::span<const DialogTemplate> templates) {
+    g_templates.insert(g_templates.end(), templates.begin(), templates.end());
+}
+
+const DialogTemplate* FindDialogTemplate(UINT id) {
+    for (const DialogTemplate& t : g_templates) {
+        if (t.id == id)
+            return &t;
+    }
+    return nullptr;
+}
+
+HINSTANCE AfxGetResourceHandle() { return &g_module; }
+HINSTANCE AfxGetInstanceHandle() { return &g_module; }
+
+HRSRC FindResource(HMODULE module, const char16_t* name, const char16_t* type) {
+    if (module != &g_module)
+        return nullptr;
+    std::string path = ResourcePath(name, type);
+    if (path.empty())
+        return nullptr;
+    GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    // Resources live as long as the process, as in the executable's resource section.
+    return bytes ? new ResourceImpl{bytes} : nullptr;
+}
+
+HRESDATA LoadResource(HMODULE, HRSRC resource) { return resource; }
+
+const void* LockResource(HRESDATA data) {
+    return data ? g_bytes_get_data(data->bytes, nullptr) : nullptr;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    return resource ? DWORD(g_bytes_get_size(resource->bytes)) : 0;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const {
+    HRSRC resource = FindResource(AfxGetResourceHandle(), MAKEINTRESOURCE(id), u"ICON");
+    if (!resource)
+        return nullptr;
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(resource->bytes);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    return pixbuf ? new IconImpl{pixbuf} : nullptr;
+}
+
+namespace vp {
+GdkPixbuf* PixbufOf(HICON icon) { return icon ? icon->pixbuf : nullptr; }
+} // namespace vp

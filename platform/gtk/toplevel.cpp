@@ -1,0 +1,402 @@
+// Top-level windows on GtkWindow: creation, geometry, showing, minimizing, destruction.
+#include "platform/gtk/canvas.h"
+#include "platform/gtk/window_impl.h"
+#include "platform/resources.h"
+
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <climits>
+#include <unordered_set>
+
+namespace vp {
+namespace {
+
+std::unordered_set<const WindowImpl*> g_live;
+
+// A request older than this is no longer waited for.
+constexpr gint64 kPendingLifetimeUs = 1000 * 1000;
+
+void Remember(std::deque<WindowImpl::Pending>& pending, int a, int b) {
+    pending.push_back({a, b, g_get_monotonic_time()});
+    if (pending.size() > 64)
+        pending.pop_front();
+}
+
+// True when (a, b) is the answer to a request still in flight; forgets it and older ones.
+bool Confirm(std::deque<WindowImpl::Pending>& pending, int a, int b) {
+    gint64 now = g_get_monotonic_time();
+    while (!pending.empty() && now - pending.front().time > kPendingLifetimeUs)
+        pending.pop_front();
+    auto it = std::find_if(pending.begin(), pending.end(),
+                           [&](const WindowImpl::Pending& p) { return p.a == a && p.b == b; });
+    if (it == pending.end())
+        return false;
+    pending.erase(pending.begin(), it + 1);
+    return true;
+}
+
+UINT SizeType(const WindowImpl* impl) {
+    if (impl->minimized)
+        return SIZE_MINIMIZED;
+    return impl->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, WindowImpl* impl) {
+    impl->Send(WM_CLOSE);
+    return TRUE;
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, WindowImpl* impl) {
+    if (impl->awaitingPlacement) {
+        impl->awaitingPlacement = false;
+        bool placedElsewhere = (event->x != impl->x || event->y != impl->y) &&
+                               !Confirm(impl->pendingPositions, event->x, event->y);
+        if (placedElsewhere && !impl->maximized) {
+            // Window managers may place a re-shown window anywhere; it belongs where it was.
+            Remember(impl->pendingPositions, impl->x, impl->y);
+            gtk_window_move(GTK_WINDOW(impl->widget), impl->x, impl->y);
+            return FALSE;
+        }
+    }
+    bool moved = event->x != impl->confirmedX || event->y != impl->confirmedY;
+    bool sized = event->width != impl->confirmedCx || event->height != impl->confirmedCy;
+    impl->confirmedX = event->x;
+    impl->confirmedY = event->y;
+    impl->confirmedCx = event->width;
+    impl->confirmedCy = event->height;
+    if (moved && !Confirm(impl->pendingPositions, event->x, event->y) &&
+        (event->x != impl->x || event->y != impl->y)) {
+        impl->pendingPositions.clear();
+        impl->x = event->x;
+        impl->y = event->y;
+        impl->Send(WM_MOVE, 0, MAKELPARAM(impl->x, impl->y));
+    }
+    if (IsLive(impl) && sized && !Confirm(impl->pendingSizes, event->width, event->height) &&
+        (event->width != impl->cx || event->height != impl->cy)) {
+        impl->pendingSizes.clear();
+        impl->cx = event->width;
+        impl->cy = event->height;
+        impl->Send(WM_SIZE, SizeType(impl), MAKELPARAM(impl->cx, impl->cy));
+    }
+    return FALSE;
+}
+
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, WindowImpl* impl) {
+    if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)
+        impl->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED))
+        return FALSE;
+    bool minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    if (minimized == impl->minimized)
+        return FALSE;
+    impl->minimized = minimized;
+    if (!minimized) {
+        for (WindowImpl* owned : impl->owned)
+            owned->ownedMinimized = false;
+    }
+    for (WindowImpl* owned : std::vector<WindowImpl*>(impl->owned))
+        UpdateMapping(owned);
+    if (minimized)
+        impl->Send(WM_SIZE, SIZE_MINIMIZED, 0);
+    else
+        impl->Send(WM_SIZE, SizeType(impl), MAKELPARAM(impl->cx, impl->cy));
+    return FALSE;
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, WindowImpl* impl) {
+    PaintTopLevel(impl, cr);
+    return FALSE;
+}
+
+gboolean OnMap(GtkWidget*, GdkEvent*, WindowImpl* impl) {
+    impl->mapped = true;
+    UpdateShapes(impl);
+    return FALSE;
+}
+
+gboolean OnUnmap(GtkWidget*, GdkEvent*, WindowImpl* impl) {
+    impl->mapped = false;
+    return FALSE;
+}
+
+void OnCompositedChanged(GdkScreen*, WindowImpl* impl) { UpdateShapes(impl); }
+
+void SetRgbaVisual(GtkWidget* widget) {
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    GdkVisual* visual = gdk_screen_get_rgba_visual(screen);
+    if (visual)
+        gtk_widget_set_visual(widget, visual);
+    gtk_widget_set_app_paintable(widget, TRUE);
+}
+
+} // namespace
+
+bool IsLive(const WindowImpl* impl) { return impl && g_live.count(impl) != 0; }
+
+void RegisterLive(WindowImpl* impl) { g_live.insert(impl); }
+
+WindowImpl* ImplFromWidget(GtkWidget* widget) {
+    for (GtkWidget* w = widget; w; w = gtk_widget_get_parent(w)) {
+        auto* impl = static_cast<WindowImpl*>(g_object_get_data(G_OBJECT(w), "vp-window"));
+        if (impl && IsLive(impl))
+            return impl;
+    }
+    return nullptr;
+}
+
+void Connect(WindowImpl* impl, GObject* object, const char* signal, GCallback callback,
+             bool after) {
+    gulong id = g_signal_connect_data(object, signal, callback, impl, nullptr,
+                                      after ? G_CONNECT_AFTER : GConnectFlags(0));
+    impl->signalIds.push_back(id);
+}
+
+WindowImpl* CreateTopLevel(CWnd* wnd, const DialogTemplate& dialog, WindowImpl* owner) {
+    auto* impl = new WindowImpl;
+    g_live.insert(impl);
+    impl->wnd = wnd;
+    wnd->m_hWnd = impl;
+    impl->topLevel = true;
+    impl->style = dialog.style;
+    impl->exStyle = dialog.exStyle;
+    impl->text = CString(dialog.caption);
+    impl->cx = DialogUnitsToPixelsX(dialog.cx);
+    impl->cy = DialogUnitsToPixelsY(dialog.cy);
+    impl->owner = owner;
+    if (owner)
+        owner->owned.push_back(impl);
+
+    impl->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(impl->widget);
+    g_object_set_data(G_OBJECT(impl->widget), "vp-window", impl);
+    gtk_window_set_title(GTK_WINDOW(impl->widget), impl->text.ToUtf8().c_str());
+    gtk_window_set_default_size(GTK_WINDOW(impl->widget), impl->cx, impl->cy);
+    impl->canvas = canvas_new();
+    gtk_container_add(GTK_CONTAINER(impl->widget), impl->canvas);
+    gtk_widget_show(impl->canvas);
+    if (owner)
+        gtk_window_set_transient_for(GTK_WINDOW(impl->widget), GTK_WINDOW(owner->widget));
+    ApplyStyles(impl);
+
+    GObject* object = G_OBJECT(impl->widget);
+    Connect(impl, object, "delete-event", G_CALLBACK(OnDelete));
+    Connect(impl, object, "configure-event", G_CALLBACK(OnConfigure));
+    Connect(impl, object, "window-state-event", G_CALLBACK(OnWindowState));
+    Connect(impl, object, "draw", G_CALLBACK(OnDraw));
+    Connect(impl, object, "map-event", G_CALLBACK(OnMap), true);
+    Connect(impl, object, "unmap-event", G_CALLBACK(OnUnmap));
+    g_signal_connect_object(gtk_widget_get_screen(impl->widget), "composited-changed",
+                            G_CALLBACK(OnCompositedChanged), impl->widget,
+                            GConnectFlags(G_CONNECT_SWAPPED));
+    ConnectInput(impl);
+    return impl;
+}
+
+void ApplyStyles(WindowImpl* impl) {
+    if (!impl->topLevel) {
+        gtk_widget_set_sensitive(impl->widget, TRUE);
+        return;
+    }
+    GtkWindow* window = GTK_WINDOW(impl->widget);
+    gtk_window_set_decorated(window, (impl->style & WS_CAPTION) == WS_CAPTION);
+    bool noTaskbar = impl->owner != nullptr;
+    gtk_window_set_skip_taskbar_hint(window, noTaskbar);
+    gtk_window_set_skip_pager_hint(window, noTaskbar);
+    if ((impl->exStyle & WS_EX_LAYERED) && !gtk_widget_get_realized(impl->widget))
+        SetRgbaVisual(impl->widget);
+}
+
+bool IsWindowManagerRunning() {
+    GdkScreen* screen = gdk_screen_get_default();
+    return GDK_IS_X11_SCREEN(screen) &&
+           gdk_x11_screen_supports_net_wm_hint(
+               screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
+GdkRectangle WorkArea() {
+    GdkRectangle area{0, 0, 1024, 768};
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor)
+        gdk_monitor_get_workarea(monitor, &area);
+    return area;
+}
+
+void SetGeometry(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags) {
+    bool moved = !(flags & SWP_NOMOVE) && (x != impl->x || y != impl->y);
+    bool sized = !(flags & SWP_NOSIZE) && (cx != impl->cx || cy != impl->cy);
+    if (moved) {
+        impl->x = x;
+        impl->y = y;
+    }
+    if (sized) {
+        impl->cx = std::max(cx, 1);
+        impl->cy = std::max(cy, 1);
+    }
+    if (impl->topLevel) {
+        GtkWindow* window = GTK_WINDOW(impl->widget);
+        if (moved) {
+            Remember(impl->pendingPositions, impl->x, impl->y);
+            gtk_window_move(window, impl->x, impl->y);
+        }
+        if (sized) {
+            Remember(impl->pendingSizes, impl->cx, impl->cy);
+            gtk_window_resize(window, impl->cx, impl->cy);
+        }
+        if (!(flags & SWP_NOZORDER) && impl->Gdk())
+            gdk_window_raise(impl->Gdk());
+    } else {
+        if (moved)
+            canvas_move(impl->parent->canvas, impl->widget, impl->x, impl->y);
+        if (sized)
+            gtk_widget_set_size_request(impl->widget, impl->cx, impl->cy);
+    }
+    if (flags & SWP_SHOWWINDOW)
+        Show(impl, SW_SHOWNA);
+    else if (flags & SWP_HIDEWINDOW)
+        Show(impl, SW_HIDE);
+    if (moved)
+        impl->Send(WM_MOVE, 0, MAKELPARAM(impl->x, impl->y));
+    if (sized && IsLive(impl))
+        impl->Send(WM_SIZE, SizeType(impl), MAKELPARAM(impl->cx, impl->cy));
+    if (!impl->topLevel && (moved || sized) && IsLive(impl))
+        UpdateShapes(impl->TopLevel());
+}
+
+void UpdateMapping(WindowImpl* impl) {
+    bool shown = (impl->style & WS_VISIBLE) && !impl->ownedMinimized && !impl->destroying &&
+                 !(impl->owner && impl->owner->minimized);
+    GtkWidget* widget = impl->widget;
+    if (shown && !gtk_widget_get_visible(widget)) {
+        // GTK forgets where a hidden window was.
+        Remember(impl->pendingPositions, impl->x, impl->y);
+        gtk_window_move(GTK_WINDOW(widget), impl->x, impl->y);
+        gtk_window_resize(GTK_WINDOW(widget), impl->cx, impl->cy);
+        impl->awaitingPlacement = IsWindowManagerRunning();
+        gtk_widget_show(widget);
+    } else if (!shown && gtk_widget_get_visible(widget)) {
+        gtk_widget_hide(widget);
+    }
+    for (WindowImpl* owned : std::vector<WindowImpl*>(impl->owned))
+        UpdateMapping(owned);
+}
+
+namespace {
+
+void Maximize(WindowImpl* impl) {
+    if (IsWindowManagerRunning()) {
+        gtk_window_maximize(GTK_WINDOW(impl->widget));
+        return;
+    }
+    // Nothing maximizes without a window manager: take the work area ourselves.
+    GdkRectangle area = WorkArea();
+    impl->maximized = true;
+    SetGeometry(impl, area.x, area.y, area.width, area.height, SWP_NOZORDER);
+}
+
+void Minimize(WindowImpl* impl) {
+    if (impl->owner) {
+        impl->ownedMinimized = true;
+        UpdateMapping(impl);
+        return;
+    }
+    gtk_window_iconify(GTK_WINDOW(impl->widget));
+}
+
+} // namespace
+
+void Show(WindowImpl* impl, int command) {
+    if (!impl->topLevel) {
+        if (command == SW_HIDE)
+            impl->style &= ~WS_VISIBLE;
+        else
+            impl->style |= WS_VISIBLE;
+        gtk_widget_set_visible(impl->widget, command != SW_HIDE);
+        UpdateShapes(impl->TopLevel());
+        return;
+    }
+    switch (command) {
+    case SW_HIDE:
+        impl->style &= ~WS_VISIBLE;
+        UpdateMapping(impl);
+        return;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        if (command == SW_SHOWMINIMIZED)
+            impl->style |= WS_VISIBLE;
+        UpdateMapping(impl);
+        Minimize(impl);
+        return;
+    case SW_SHOWMAXIMIZED:
+        impl->style |= WS_VISIBLE;
+        Maximize(impl);
+        UpdateMapping(impl);
+        return;
+    case SW_RESTORE:
+        impl->style |= WS_VISIBLE;
+        impl->ownedMinimized = false;
+        if (impl->minimized)
+            gtk_window_deiconify(GTK_WINDOW(impl->widget));
+        UpdateMapping(impl);
+        return;
+    default:
+        impl->style |= WS_VISIBLE;
+        UpdateMapping(impl);
+        return;
+    }
+}
+
+void DestroyWindow(WindowImpl* impl) {
+    if (!IsLive(impl) || impl->destroying)
+        return;
+    impl->destroying = true;
+    for (WindowImpl* owned : std::vector<WindowImpl*>(impl->owned))
+        DestroyWindow(owned);
+    impl->Send(WM_DESTROY);
+    for (WindowImpl* child : std::vector<WindowImpl*>(impl->children))
+        DestroyWindow(child);
+    EndTracking(impl);
+    if (impl->moving) {
+        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
+        impl->moving = false;
+    }
+    impl->Send(WM_NCDESTROY);
+    g_live.erase(impl);
+
+    for (gulong id : impl->signalIds)
+        g_signal_handler_disconnect(impl->widget, id);
+    impl->signalIds.clear();
+    if (impl->owner) {
+        auto& list = impl->owner->owned;
+        list.erase(std::remove(list.begin(), list.end(), impl), list.end());
+    }
+    if (impl->parent) {
+        auto& list = impl->parent->children;
+        list.erase(std::remove(list.begin(), list.end(), impl), list.end());
+    }
+    g_object_set_data(G_OBJECT(impl->widget), "vp-window", nullptr);
+    if (impl->topLevel)
+        gtk_widget_destroy(impl->widget);
+    g_object_unref(impl->widget);
+    if (impl->layeredSurface)
+        cairo_surface_destroy(impl->layeredSurface);
+
+    CWnd* wnd = impl->wnd;
+    if (wnd)
+        wnd->m_hWnd = nullptr;
+    OnWindowDestroyed(impl);
+    if (impl->defaultWnd)
+        delete impl->defaultWnd;
+    // Callers up the stack may still hold the handle; it is freed once they are done.
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            delete static_cast<WindowImpl*>(data);
+            return G_SOURCE_REMOVE;
+        },
+        impl);
+}
+
+} // namespace vp

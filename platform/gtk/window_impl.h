@@ -1,0 +1,150 @@
+// What stands behind a window handle. Only the layer's GTK sources include this.
+#pragma once
+
+#include "platform/window.h"
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+
+#include <deque>
+#include <vector>
+
+class CDialog;
+struct DialogTemplate;
+
+struct WindowImpl {
+    // The object that receives this window's messages.
+    CWnd* wnd = nullptr;
+    // A control that no member object took over is served by one of ours.
+    CWnd* defaultWnd = nullptr;
+
+    GtkWidget* widget = nullptr; // GtkWindow for a top-level, the control's widget otherwise
+    GtkWidget* canvas = nullptr; // a top-level's container of child controls
+    WindowImpl* parent = nullptr;
+    WindowImpl* owner = nullptr;
+    std::vector<WindowImpl*> children;
+    std::vector<WindowImpl*> owned;
+
+    UINT id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    CString text;
+    bool topLevel = false;
+    bool nativeControl = false; // GTK and WebKit handle its input (the browser)
+    bool pushButton = false;
+    bool wantsTab = false;
+
+    // Geometry as the program sees it: screen coordinates for a top-level (its
+    // client area; undecorated windows have no frame), parent coordinates otherwise.
+    int x = 0, y = 0, cx = 0, cy = 0;
+    bool minimized = false;
+    bool maximized = false;
+    bool ownedMinimized = false; // minimized while owned: hidden until the owner returns
+    bool mapped = false;
+    bool destroying = false;
+
+    // Layered windows.
+    cairo_surface_t* layeredSurface = nullptr;
+    bool colorKeyed = false;
+    COLORREF colorKey = 0;
+
+    HICON iconBig = nullptr;
+    HICON iconSmall = nullptr;
+
+    // The drawing step in progress, for default painting.
+    HDC paintDC = nullptr;
+
+    // Where the window manager last put the window, and whether a window that was
+    // just shown must be put back where the program placed it.
+    int confirmedX = -100000, confirmedY = -100000, confirmedCx = -1, confirmedCy = -1;
+    bool awaitingPlacement = false;
+
+    // The move loop of a drag by the skin.
+    bool moving = false;
+    double moveStartRootX = 0, moveStartRootY = 0;
+    int moveStartX = 0, moveStartY = 0;
+
+    // Mouse tracking.
+    DWORD trackFlags = 0;
+    DWORD hoverTime = 0;
+    guint hoverTimer = 0;
+    bool pointerInside = false;
+
+    // Push buttons.
+    bool buttonPressed = false;
+    bool buttonPressedInside = false;
+
+    // Positions and sizes the program asked for that the window manager has not yet
+    // confirmed, so that their configure events are not taken for user changes.
+    struct Pending {
+        int a, b;
+        gint64 time;
+    };
+    std::deque<Pending> pendingPositions;
+    std::deque<Pending> pendingSizes;
+
+    std::vector<gulong> signalIds;
+
+    CWnd* Wnd() const { return wnd; }
+    WindowImpl* TopLevel();
+    GdkWindow* Gdk() const { return widget ? gtk_widget_get_window(widget) : nullptr; }
+
+    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+};
+
+namespace vp {
+
+WindowImpl* ImplFromWidget(GtkWidget* widget);
+void Connect(WindowImpl* impl, GObject* object, const char* signal, GCallback callback,
+             bool after = false);
+
+// Top-levels.
+WindowImpl* CreateTopLevel(CWnd* wnd, const DialogTemplate& dialog, WindowImpl* owner);
+void DestroyWindow(WindowImpl* impl);
+void SetGeometry(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags);
+void UpdateMapping(WindowImpl* impl);
+void Show(WindowImpl* impl, int command);
+void ApplyStyles(WindowImpl* impl);
+bool IsWindowManagerRunning();
+GdkRectangle WorkArea();
+void BeginMoveLoop(WindowImpl* impl);
+
+// Shapes of layered windows.
+void UpdateShapes(WindowImpl* impl);
+void PaintTopLevel(WindowImpl* impl, cairo_t* cr);
+void EraseDialogBackground(WindowImpl* impl, HDC dc);
+
+// Child controls.
+WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x, int y, int cx,
+                         int cy, DWORD style);
+void AddChild(WindowImpl* dialog, WindowImpl* child);
+void ButtonDefault(WindowImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Input.
+void ConnectInput(WindowImpl* impl);
+bool HandleMoveLoopEvent(WindowImpl* impl, GdkEvent* event);
+bool OfferForPreTranslate(WindowImpl* target, MSG& msg);
+void EndTracking(WindowImpl* impl);
+
+// Modal loops and the application.
+void RunModalLoop(CDialog* dialog, struct _GMainLoop* loop);
+bool IsQuitting();
+void OnWindowDestroyed(WindowImpl* impl);
+bool IsLive(const WindowImpl* impl);
+void RegisterLive(WindowImpl* impl);
+
+// Drawing onto a GTK drawing step.
+HDC CreatePaintDC(cairo_t* cr);
+void DeletePaintDC(HDC dc);
+cairo_t* CairoOf(HDC dc);
+bool BrushColor(HBRUSH brush, COLORREF* color);
+GdkPixbuf* PixbufOf(HICON icon);
+
+} // namespace vp
+
+namespace vp {
+// Hosted controls (the browser). Null when the control cannot be created.
+bool IsControlContainerEnabled();
+WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classId, int x, int y,
+                                 int cx, int cy, DWORD style);
+} // namespace vp
