@@ -1,0 +1,114 @@
+#include "http.h"
+#include "pages.h"
+#include "routes.h"
+#include "server.h"
+
+#include <string>
+
+namespace veilpane::demo {
+namespace {
+
+constexpr unsigned long kMaxSlowMs = 60000;
+
+void add_page(Server& server, const char* path, const char* name) {
+    server.add_route(path, {"GET"}, [name](Server&, SoupServerMessage* msg, GHashTable*) {
+        respond_page(msg, name);
+    });
+}
+
+void cookie_page(Server&, SoupServerMessage* msg, GHashTable*) {
+    bool had = request_cookie(msg, "veilpane_test").has_value();
+    if (!had) {
+        soup_message_headers_append(soup_server_message_get_response_headers(msg), "Set-Cookie",
+                                    "veilpane_test=1; Path=/; Max-Age=86400");
+    }
+    std::string page =
+        fill_template(*embedded_page("test/cookie.html"), {{"HAD", had ? "true" : "false"}});
+    respond(msg, SOUP_STATUS_OK, kHtml, page);
+}
+
+void slow_answer(SoupServerMessage* msg, unsigned long ms) {
+    std::string text = "Answered after " + std::to_string(ms) + " ms.";
+    respond_message(msg, SOUP_STATUS_OK, "Slow page", text);
+}
+
+// A paused message waiting for its timer. The message is referenced until the
+// timer fires or the message finishes early because the client went away.
+struct SlowReply {
+    SoupServerMessage* msg;
+    unsigned long ms;
+    guint timer = 0;
+    gulong finished_handler = 0;
+};
+
+void release(SlowReply* reply) {
+    g_signal_handler_disconnect(reply->msg, reply->finished_handler);
+    // Dropped from an idle callback: the message may be mid-emission right now.
+    g_idle_add_once([](gpointer msg) { g_object_unref(msg); }, reply->msg);
+    delete reply;
+}
+
+gboolean slow_timer_fired(gpointer data) {
+    auto* reply = static_cast<SlowReply*>(data);
+    reply->timer = 0;
+    slow_answer(reply->msg, reply->ms);
+    soup_server_message_unpause(reply->msg);
+    release(reply);
+    return G_SOURCE_REMOVE;
+}
+
+void slow_finished_early(SoupServerMessage*, gpointer data) {
+    auto* reply = static_cast<SlowReply*>(data);
+    g_source_remove(reply->timer);
+    release(reply);
+}
+
+void slow_page(Server&, SoupServerMessage* msg, GHashTable* query) {
+    auto text = query_value(query, "ms");
+    auto ms = text ? parse_decimal(*text) : std::nullopt;
+    if (!ms) {
+        respond_message(msg, SOUP_STATUS_BAD_REQUEST, "Bad request",
+                        "ms must be a number of milliseconds.");
+        return;
+    }
+    unsigned long delay = *ms < kMaxSlowMs ? *ms : kMaxSlowMs;
+    if (delay == 0) {
+        slow_answer(msg, 0);
+        return;
+    }
+    // Pausing keeps the main loop free, so other requests are answered meanwhile.
+    auto* reply = new SlowReply{static_cast<SoupServerMessage*>(g_object_ref(msg)), delay};
+    reply->finished_handler =
+        g_signal_connect(msg, "finished", G_CALLBACK(slow_finished_early), reply);
+    reply->timer = g_timeout_add(static_cast<guint>(delay), slow_timer_fired, reply);
+    soup_server_message_pause(msg);
+}
+
+void status_page(Server&, SoupServerMessage* msg, GHashTable* query) {
+    auto text = query_value(query, "code");
+    auto code = text ? parse_decimal(*text) : std::nullopt;
+    if (!code || *code < 400 || *code > 599) {
+        respond_message(msg, SOUP_STATUS_BAD_REQUEST, "Bad request",
+                        "code must be an HTTP status from 400 to 599.");
+        return;
+    }
+    std::string title = "Status " + std::to_string(*code);
+    respond_message(msg, static_cast<guint>(*code), title, "The test page answered with this status.");
+}
+
+} // namespace
+
+void add_test_routes(Server& server) {
+    add_page(server, "/test/tall.html", "test/tall.html");
+    add_page(server, "/test/image.png", "test/image.png");
+    add_page(server, "/test/frame.html", "test/frame.html");
+    add_page(server, "/test/inner.html", "test/inner.html");
+    add_page(server, "/test/alert.html", "test/alert.html");
+    add_page(server, "/test/keys.html", "test/keys.html");
+    add_page(server, "/test/colors.html", "test/colors.html");
+    server.add_route("/test/cookie", {"GET"}, cookie_page);
+    server.add_route("/test/slow", {"GET"}, slow_page);
+    server.add_route("/test/status", {"GET"}, status_page);
+}
+
+} // namespace veilpane::demo
