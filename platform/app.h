@@ -16,6 +16,10 @@ public:
     virtual int ExitInstance();
 
     HICON LoadIcon(UINT id) const;
+    // An installation setting: key in [section] of <program>/<program>.conf in the
+    // user's, then the system's configuration folders.
+    CString GetProfileString(const char16_t* section, const char16_t* entry,
+                             const char16_t* defaultValue) const;
     void SetRegistryKey(const char16_t* key);
     void OnHelp() {}
 

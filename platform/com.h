@@ -4,7 +4,7 @@
 #include "platform/types.h"
 
 #include <cstddef>
-#include <tuple>
+#include <utility>
 #include <type_traits>
 
 using HGLOBAL = struct GlobalBlock*;
@@ -136,11 +136,15 @@ template <> inline BOOL* Take<BOOL*>(VARIANT& v) {
 }
 } // namespace event_args
 
+template <typename Target, typename Class, typename... Args, std::size_t... I>
+void DispatchEventArgs(Target* target, void (Class::*handler)(Args...), DISPPARAMS* params,
+                       std::index_sequence<I...>) {
+    (target->*handler)(event_args::Take<Args>(params->rgvarg[sizeof...(Args) - 1 - I])...);
+}
+
 template <typename Target, typename Class, typename... Args>
 void DispatchEvent(Target* target, void (Class::*handler)(Args...), DISPPARAMS* params) {
     if (!params || params->cArgs != sizeof...(Args))
         return;
-    std::size_t index = sizeof...(Args);
-    std::tuple<Args...> args{event_args::Take<Args>(params->rgvarg[--index])...};
-    std::apply([&](Args... a) { (target->*handler)(a...); }, args);
+    DispatchEventArgs(target, handler, params, std::index_sequence_for<Args...>{});
 }

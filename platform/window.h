@@ -3,6 +3,7 @@
 
 #include "platform/cstring.h"
 #include "platform/gdi.h"
+#include "platform/com.h"
 #include "platform/types.h"
 
 struct WindowImpl;
@@ -12,7 +13,6 @@ using HICON = IconImpl*;
 
 class CCmdTarget;
 class CWnd;
-struct DISPPARAMS;
 
 
 struct MSG {
@@ -174,6 +174,15 @@ public:
     static CWnd* GetFocus();
 
     BOOL SetLayeredWindowAttributes(COLORREF key, BYTE alpha, DWORD flags);
+
+    // Hosted controls: created by class id, called through their dispatch interface.
+    BOOL CreateControl(const char* classId, const char16_t* windowName, DWORD style,
+                       const RECT& rect, CWnd* parent, UINT id);
+    IDispatch* GetControlDispatch() const;
+    // Arguments follow paramInfo (VTS_ codes); the result is written to result as vtResult.
+    void InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtResult, void* result,
+                      const char* paramInfo, ...);
+    void SetProperty(DISPID dispid, VARTYPE vt, ...);
 
 protected:
     // Default handlers; each does the default processing of its message.

@@ -378,7 +378,7 @@ void DestroyWindow(WindowImpl* impl) {
         list.erase(std::remove(list.begin(), list.end(), impl), list.end());
     }
     g_object_set_data(G_OBJECT(impl->widget), "vp-window", nullptr);
-    if (impl->topLevel)
+    if (impl->topLevel || (impl->parent && !impl->parent->destroying))
         gtk_widget_destroy(impl->widget);
     g_object_unref(impl->widget);
     if (impl->layeredSurface)

@@ -32,6 +32,7 @@ struct WindowImpl {
     bool topLevel = false;
     bool nativeControl = false; // GTK and WebKit handle its input (the browser)
     bool pushButton = false;
+    IDispatch* control = nullptr; // a hosted control's dispatch interface
     bool wantsTab = false;
 
     // Geometry as the program sees it: screen coordinates for a top-level (its

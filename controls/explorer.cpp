@@ -1,0 +1,82 @@
+#include "controls/explorer.h"
+
+#include "platform/html.h"
+#include "res/resource.h"
+
+IMPLEMENT_DYNAMIC(CExplorer, CWnd)
+
+BOOL CExplorer::Create(const char16_t*, const char16_t* windowName, DWORD style, const RECT& rect,
+                       CWnd* parent, UINT id, void*) {
+    return CreateControl(CLSID_WebBrowser, windowName, style, rect, parent, id);
+}
+
+void CExplorer::Navigate(const char16_t* url, VARIANT* flags, VARIANT* targetFrameName,
+                         VARIANT* postData, VARIANT* headers) {
+    InvokeHelper(104, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                 VTS_BSTR VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT, url, flags,
+                 targetFrameName, postData, headers);
+}
+
+void CExplorer::GoBack() { InvokeHelper(100, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr); }
+
+void CExplorer::Refresh() { InvokeHelper(-550, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr); }
+
+LPDISPATCH CExplorer::get_Document() {
+    LPDISPATCH document = nullptr;
+    InvokeHelper(203, DISPATCH_PROPERTYGET, VT_DISPATCH, &document, nullptr);
+    return document;
+}
+
+void CExplorer::put_Left(long value) { SetProperty(206, VT_I4, value); }
+void CExplorer::put_Top(long value) { SetProperty(207, VT_I4, value); }
+void CExplorer::put_Width(long value) { SetProperty(208, VT_I4, value); }
+void CExplorer::put_Height(long value) { SetProperty(209, VT_I4, value); }
+void CExplorer::put_Silent(BOOL value) { SetProperty(551, VT_BOOL, value); }
+
+BEGIN_EVENTSINK_MAP(CExplorer, CWnd)
+ON_EVENT(CExplorer, IDC_EXPLORER_LOGIN, 250, OnBeforeNavigate2)
+ON_EVENT(CExplorer, IDC_EXPLORER_LOGIN, 252, OnNavigateComplete2)
+ON_EVENT(CExplorer, IDC_EXPLORER_LOGIN, 259, OnDocumentComplete)
+END_EVENTSINK_MAP()
+
+void CExplorer::OnBeforeNavigate2(LPDISPATCH, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                  BOOL*) {}
+
+void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT*) {}
+
+void CExplorer::OnDocumentComplete(LPDISPATCH, VARIANT*) {
+    LPDISPATCH disp = get_Document();
+    if (!disp)
+        return;
+    IHTMLDocument2* document = nullptr;
+    disp->QueryInterface(IHTMLDocument2::IID, reinterpret_cast<void**>(&document));
+    disp->Release();
+    if (!document)
+        return;
+    IHTMLElement* body = nullptr;
+    if (FAILED(document->get_body(&body)) || !body) {
+        document->Release();
+        return;
+    }
+    IHTMLBodyElement* bodyElement = nullptr;
+    body->QueryInterface(IHTMLBodyElement::IID, reinterpret_cast<void**>(&bodyElement));
+    if (bodyElement) {
+        BSTR no = SysAllocString(u"no");
+        bodyElement->put_scroll(no);
+        SysFreeString(no);
+        bodyElement->Release();
+    }
+    IHTMLStyle* style = nullptr;
+    body->get_style(&style);
+    if (style) {
+        BSTR hidden = SysAllocString(u"hidden");
+        BSTR none = SysAllocString(u"none");
+        style->put_overflow(hidden);
+        style->put_border(none);
+        SysFreeString(hidden);
+        SysFreeString(none);
+        style->Release();
+    }
+    body->Release();
+    document->Release();
+}

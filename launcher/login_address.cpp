@@ -1,0 +1,46 @@
+#include "launcher/login_address.h"
+
+#include "platform/app.h"
+
+#include <cstdio>
+
+#ifndef VEILPANE_LOGIN_URL
+#error "VEILPANE_LOGIN_URL must be set by the build"
+#endif
+
+namespace {
+
+bool IsWebAddress(const CString& address) {
+    std::string text = address.ToUtf8();
+    for (const char* scheme : {"http://", "https://"}) {
+        std::string prefix = scheme;
+        if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0)
+            return text.find_first_of(" \t\r\n") == std::string::npos;
+    }
+    return false;
+}
+
+} // namespace
+
+CString ChooseLoginAddress(const CString& configured, const CString& fallback,
+                           std::string* complaint) {
+    if (configured.IsEmpty())
+        return fallback;
+    if (IsWebAddress(configured))
+        return configured;
+    if (complaint)
+        *complaint = "login_url \"" + configured.ToUtf8() +
+                     "\" is not an http or https address; using " + fallback.ToUtf8();
+    return fallback;
+}
+
+CString LoginPageAddress() {
+    CString fallback = CString::FromUtf8(VEILPANE_LOGIN_URL);
+    CString configured = AfxGetApp()->GetProfileString(u"platform", u"login_url", u"");
+    std::string complaint;
+    CString address = ChooseLoginAddress(configured, fallback, &complaint);
+    if (!complaint.empty())
+        std::fprintf(stderr, "veilpane: %s (fix it in veilpane/veilpane.conf)\n",
+                     complaint.c_str());
+    return address;
+}

@@ -1,0 +1,112 @@
+// Late-bound calls on hosted controls.
+#include "platform/gtk/window_impl.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Builds the arguments (in reverse order) that paramInfo describes.
+std::vector<VARIANT> CollectArguments(const char* paramInfo, va_list args) {
+    std::vector<VARIANT> list;
+    for (const char* p = paramInfo ? paramInfo : ""; *p; ++p) {
+        VARIANT v;
+        switch (BYTE(*p)) {
+        case 0x03:
+            v.vt = VT_I4;
+            v.lVal = va_arg(args, int);
+            break;
+        case 0x08:
+            v.vt = VT_BSTR;
+            v.bstrVal = SysAllocString(va_arg(args, const char16_t*));
+            break;
+        case 0x09:
+            v.vt = VT_DISPATCH;
+            v.pdispVal = va_arg(args, IDispatch*);
+            if (v.pdispVal)
+                v.pdispVal->AddRef();
+            break;
+        case 0x0B:
+            v.vt = VT_BOOL;
+            v.boolVal = va_arg(args, int) ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        case 0x4C: {
+            VARIANT* target = va_arg(args, VARIANT*);
+            if (target) {
+                v.vt = VT_VARIANT | VT_BYREF;
+                v.pvarVal = target;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        list.insert(list.begin(), v);
+    }
+    return list;
+}
+
+void Invoke(IDispatch* control, DISPID dispid, WORD flags, VARTYPE vtResult, void* result,
+            std::vector<VARIANT>& arguments) {
+    if (!control)
+        return;
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params;
+    params.rgvarg = arguments.empty() ? nullptr : arguments.data();
+    params.cArgs = UINT(arguments.size());
+    if (flags & DISPATCH_PROPERTYPUT) {
+        params.rgdispidNamedArgs = &named;
+        params.cNamedArgs = 1;
+    }
+    VARIANT answer;
+    control->Invoke(dispid, flags, &params, &answer);
+    if (result && vtResult == VT_DISPATCH) {
+        *static_cast<IDispatch**>(result) = answer.vt == VT_DISPATCH ? answer.pdispVal : nullptr;
+        answer.vt = VT_EMPTY;
+    } else if (result && vtResult == VT_BOOL) {
+        *static_cast<BOOL*>(result) = answer.vt == VT_BOOL && answer.boolVal != VARIANT_FALSE;
+    } else if (result && vtResult == VT_I4) {
+        *static_cast<long*>(result) = answer.vt == VT_I4 ? answer.lVal : 0;
+    }
+    VariantClear(&answer);
+    for (VARIANT& v : arguments) {
+        if (!(v.vt & VT_BYREF))
+            VariantClear(&v);
+    }
+}
+
+} // namespace
+
+IDispatch* CWnd::GetControlDispatch() const { return m_hWnd ? m_hWnd->control : nullptr; }
+
+void CWnd::InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtResult, void* result,
+                        const char* paramInfo, ...) {
+    va_list args;
+    va_start(args, paramInfo);
+    std::vector<VARIANT> arguments = CollectArguments(paramInfo, args);
+    va_end(args);
+    Invoke(GetControlDispatch(), dispid, flags, vtResult, result, arguments);
+}
+
+void CWnd::SetProperty(DISPID dispid, VARTYPE vt, ...) {
+    const char info[2] = {char(vt == VT_BOOL ? 0x0B : vt == VT_BSTR ? 0x08 : 0x03), 0};
+    va_list args;
+    va_start(args, vt);
+    std::vector<VARIANT> arguments = CollectArguments(info, args);
+    va_end(args);
+    Invoke(GetControlDispatch(), dispid, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, arguments);
+}
+
+BOOL CWnd::CreateControl(const char* classId, const char16_t* windowName, DWORD style,
+                         const RECT& rect, CWnd* parent, UINT id) {
+    if (m_hWnd || !parent || !parent->m_hWnd || !vp::IsControlContainerEnabled())
+        return FALSE;
+    WindowImpl* impl = vp::CreateActiveXControl(parent->m_hWnd, id, classId, rect.left, rect.top,
+                                                rect.right - rect.left, rect.bottom - rect.top,
+                                                style);
+    if (!impl)
+        return FALSE;
+    impl->text = CString(windowName);
+    return SubclassWindow(impl);
+}

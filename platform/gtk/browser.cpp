@@ -1,0 +1,555 @@
+// The browser control on WebKitGTK: one WebKitWebView per control, all sharing one
+// web context with persistent data. Its operations arrive through IDispatch::Invoke;
+// its events go to the event tables of its wrapper, then of its dialog.
+#include "platform/gtk/canvas.h"
+#include "platform/gtk/window_impl.h"
+#include "platform/html.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+namespace vp {
+namespace {
+
+constexpr const char* kWebBrowserClassId = "{8856F961-340A-11D0-A96B-00C04FD705A2}";
+// Our script world: pages cannot see its objects or post to its handler.
+constexpr const char* kWorld = "veilpane";
+constexpr int kMaxReloadsPerMinute = 3;
+
+enum : DISPID {
+    kGoBack = 100,
+    kNavigate = 104,
+    kDocument = 203,
+    kLeft = 206,
+    kTop = 207,
+    kWidth = 208,
+    kHeight = 209,
+    kBeforeNavigate2 = 250,
+    kNavigateComplete2 = 252,
+    kDocumentComplete = 259,
+    kSilent = 551,
+    kRefresh = -550,
+};
+
+// Reports each frame's address when its document starts and when it has loaded, and
+// what the top-level document is once it is parsed.
+constexpr const char* kFrameScript = R"JS(
+(function () {
+  const handler = window.webkit && window.webkit.messageHandlers.veilpane;
+  if (!handler) return;
+  const top = window === window.top;
+  const send = (kind) => {
+    const html = document instanceof HTMLDocument &&
+        /^(text\/html|application\/xhtml\+xml)$/.test(document.contentType);
+    handler.postMessage([kind, top ? 1 : 0, html ? 1 : 0, document.body ? 1 : 0,
+                         String(location.href)].join('|'));
+  };
+  send('start');
+  document.addEventListener('DOMContentLoaded', () => send('parsed'));
+  window.addEventListener('load', () => send('load'));
+})();
+)JS";
+
+WebKitWebContext* SharedContext() {
+    static WebKitWebContext* context = [] {
+        std::string data = std::string(g_get_user_data_dir()) + "/veilpane";
+        std::string cache = std::string(g_get_user_cache_dir()) + "/veilpane";
+        WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+            g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                         "base-cache-directory", cache.c_str(), nullptr));
+        WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(manager);
+        // A data directory alone keeps no cookies between runs.
+        std::string cookies = data + "/cookies.sqlite";
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+            WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        webkit_web_context_set_cache_model(created, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+        g_object_unref(manager);
+        return created;
+    }();
+    return context;
+}
+
+bool IsWebAddress(const char* uri) {
+    return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
+}
+
+void OpenInDefaultBrowser(const char* uri) {
+    if (!IsWebAddress(uri))
+        return;
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+        std::fprintf(stderr, "veilpane: could not open %s in the default browser: %s\n", uri,
+                     error ? error->message : "unknown error");
+        g_clear_error(&error);
+    }
+}
+
+std::string JsString(BSTR value) {
+    std::string text = CString(value).ToUtf8();
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\', out += char(c);
+        else if (c < 0x20)
+            out += "\\u00" + std::string(1, "0123456789abcdef"[c >> 4]) +
+                   "0123456789abcdef"[c & 15];
+        else
+            out += char(c);
+    }
+    return out + "\"";
+}
+
+// Reference counting shared by the small COM objects below.
+template <typename Interface> class Object : public Interface {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (Answers(iid)) {
+            this->AddRef();
+            *object = static_cast<Interface*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*) override { return DISP_E_MEMBERNOTFOUND; }
+
+protected:
+    virtual ~Object() = default;
+    virtual bool Answers(REFIID iid) const {
+        return std::string(iid) == Interface::IID || std::string(iid) == IDispatch::IID ||
+               std::string(iid) == "IUnknown";
+    }
+
+private:
+    ULONG m_refs = 1;
+};
+
+class BrowserControl;
+
+// Changes to the body, applied by script in our world.
+void RunInWorld(WebKitWebView* view, const std::string& script) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, kWorld, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+class BodyStyle final : public Object<IHTMLStyle> {
+public:
+    explicit BodyStyle(WebKitWebView* view) : m_view(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
+    HRESULT put_overflow(BSTR value) override {
+        RunInWorld(m_view, "document.body && (document.body.style.overflow = " + JsString(value) +
+                               ");");
+        return S_OK;
+    }
+    HRESULT put_border(BSTR value) override {
+        RunInWorld(m_view, "document.body && (document.body.style.border = " + JsString(value) +
+                               ");");
+        return S_OK;
+    }
+
+private:
+    ~BodyStyle() override { g_object_unref(m_view); }
+    WebKitWebView* m_view;
+};
+
+class BodyElement final : public Object<IHTMLElement>, public IHTMLBodyElement {
+public:
+    explicit BodyElement(WebKitWebView* view) : m_view(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (std::string(iid) == IHTMLBodyElement::IID) {
+            Object<IHTMLElement>::AddRef();
+            *object = static_cast<IHTMLBodyElement*>(this);
+            return S_OK;
+        }
+        return Object<IHTMLElement>::QueryInterface(iid, object);
+    }
+    ULONG AddRef() override { return Object<IHTMLElement>::AddRef(); }
+    ULONG Release() override { return Object<IHTMLElement>::Release(); }
+    HRESULT Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*) override { return DISP_E_MEMBERNOTFOUND; }
+
+    HRESULT get_style(IHTMLStyle** style) override {
+        *style = new BodyStyle(m_view);
+        return S_OK;
+    }
+    HRESULT put_scroll(BSTR value) override {
+        RunInWorld(m_view, "document.body && document.body.setAttribute('scroll', " +
+                               JsString(value) + ");");
+        return S_OK;
+    }
+
+private:
+    ~BodyElement() override { g_object_unref(m_view); }
+    WebKitWebView* m_view;
+};
+
+struct DocumentFacts {
+    bool html = false;
+    bool body = false;
+};
+
+class Document final : public Object<IHTMLDocument2> {
+public:
+    Document(WebKitWebView* view, DocumentFacts facts)
+        : m_view(WEBKIT_WEB_VIEW(g_object_ref(view))), m_facts(facts) {}
+
+    HRESULT get_body(IHTMLElement** body) override {
+        *body = m_facts.body ? new BodyElement(m_view) : nullptr;
+        return m_facts.body ? S_OK : S_FALSE;
+    }
+
+private:
+    ~Document() override { g_object_unref(m_view); }
+    // Only an HTML document answers for the HTML interfaces.
+    bool Answers(REFIID iid) const override {
+        if (std::string(iid) == IHTMLDocument2::IID)
+            return m_facts.html;
+        return Object<IHTMLDocument2>::Answers(iid);
+    }
+    WebKitWebView* m_view;
+    DocumentFacts m_facts;
+};
+
+class BrowserControl final : public Object<IDispatch> {
+public:
+    BrowserControl(WindowImpl* impl, WebKitWebView* view) : m_impl(impl), m_view(view) {}
+
+    HRESULT Invoke(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) override;
+
+    void Detach() { m_impl = nullptr; }
+    WindowImpl* Impl() const { return m_impl; }
+    WebKitWebView* View() const { return m_view; }
+    bool Silent() const { return m_silent; }
+
+    void Fire(DISPID event, const char* uri);
+    void OnFrameMessage(const std::string& message);
+    void OnCommitted() { m_facts = DocumentFacts{}; }
+    void OnWebProcessGone(WebKitWebProcessTerminationReason reason);
+
+private:
+    ~BrowserControl() override = default;
+    long Argument(DISPPARAMS* params) const {
+        return params && params->cArgs > 0 && params->rgvarg[0].vt == VT_I4
+                   ? params->rgvarg[0].lVal
+                   : 0;
+    }
+    void Place(int x, int y, int cx, int cy, UINT flags) {
+        if (m_impl)
+            SetGeometry(m_impl, x, y, cx, cy, flags | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    WindowImpl* m_impl;
+    WebKitWebView* m_view;
+    bool m_silent = false;
+    DocumentFacts m_facts;
+    std::deque<gint64> m_reloads;
+};
+
+HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) {
+    if (!m_impl)
+        return E_FAIL;
+    switch (member) {
+    case kNavigate: {
+        if (!params || params->cArgs != 5 || params->rgvarg[4].vt != VT_BSTR)
+            return DISP_E_BADPARAMCOUNT;
+        std::string uri = CString(params->rgvarg[4].bstrVal).ToUtf8();
+        webkit_web_view_load_uri(m_view, uri.c_str());
+        return S_OK;
+    }
+    case kGoBack:
+        if (webkit_web_view_can_go_back(m_view))
+            webkit_web_view_go_back(m_view);
+        return S_OK;
+    case kRefresh:
+        webkit_web_view_reload(m_view);
+        return S_OK;
+    case kDocument:
+        if (!(flags & DISPATCH_PROPERTYGET) || !result)
+            return E_INVALIDARG;
+        result->vt = VT_DISPATCH;
+        result->pdispVal = webkit_web_view_get_uri(m_view) ? new Document(m_view, m_facts) : nullptr;
+        return S_OK;
+    case kLeft:
+        Place(int(Argument(params)), m_impl->y, 0, 0, SWP_NOSIZE);
+        return S_OK;
+    case kTop:
+        Place(m_impl->x, int(Argument(params)), 0, 0, SWP_NOSIZE);
+        return S_OK;
+    case kWidth:
+        Place(0, 0, int(Argument(params)), m_impl->cy, SWP_NOMOVE);
+        return S_OK;
+    case kHeight:
+        Place(0, 0, m_impl->cx, int(Argument(params)), SWP_NOMOVE);
+        return S_OK;
+    case kSilent:
+        m_silent = params && params->cArgs > 0 && params->rgvarg[0].vt == VT_BOOL &&
+                   params->rgvarg[0].boolVal != VARIANT_FALSE;
+        return S_OK;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+}
+
+// Offers the event to the wrapper's table with the control's number, then the dialog's.
+void BrowserControl::Fire(DISPID event, const char* uri) {
+    if (!m_impl || !IsLive(m_impl))
+        return;
+    AddRef();
+    BSTR address = SysAllocString(CString::FromUtf8(uri ? uri : ""));
+    VARIANT url;
+    url.vt = VT_BSTR;
+    url.bstrVal = address;
+    VARIANT empty[4];
+    BOOL cancel = FALSE;
+    // Arguments in reverse order.
+    VARIANT args[7];
+    UINT count = 0;
+    auto byRef = [](VARIANT* target) {
+        VARIANT v;
+        v.vt = VT_VARIANT | VT_BYREF;
+        v.pvarVal = target;
+        return v;
+    };
+    if (event == kBeforeNavigate2) {
+        args[0].vt = VT_BOOL | VT_BYREF;
+        args[0].pboolVal = &cancel;
+        for (int i = 0; i < 4; ++i)
+            args[1 + i] = byRef(&empty[3 - i]);
+        args[5] = byRef(&url);
+        args[6].vt = VT_DISPATCH;
+        args[6].pdispVal = this;
+        count = 7;
+    } else {
+        args[0] = byRef(&url);
+        args[1].vt = VT_DISPATCH;
+        args[1].pdispVal = this;
+        count = 2;
+    }
+    DISPPARAMS params;
+    params.rgvarg = args;
+    params.cArgs = count;
+    WindowImpl* impl = m_impl;
+    UINT id = impl->id;
+    if (impl->wnd && !impl->wnd->OnEvent(id, event, &params) && IsLive(impl) && impl->parent &&
+        impl->parent->wnd)
+        impl->parent->wnd->OnEvent(id, event, &params);
+    SysFreeString(address);
+    Release();
+}
+
+void BrowserControl::OnFrameMessage(const std::string& message) {
+    // kind|top|html|body|address
+    std::string parts[4];
+    size_t at = 0;
+    for (std::string& part : parts) {
+        size_t bar = message.find('|', at);
+        if (bar == std::string::npos)
+            return;
+        part = message.substr(at, bar - at);
+        at = bar + 1;
+    }
+    std::string address = message.substr(at);
+    bool top = parts[1] == "1";
+    if (top) {
+        if (parts[0] != "start")
+            m_facts = DocumentFacts{parts[2] == "1", parts[3] == "1"};
+        return;
+    }
+    // The top-level document's events come from the view's own load states.
+    if (parts[0] == "start")
+        Fire(kNavigateComplete2, address.c_str());
+    else if (parts[0] == "load")
+        Fire(kDocumentComplete, address.c_str());
+}
+
+void BrowserControl::OnWebProcessGone(WebKitWebProcessTerminationReason reason) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    gint64 now = g_get_monotonic_time();
+    while (!m_reloads.empty() && now - m_reloads.front() > G_USEC_PER_SEC * 60)
+        m_reloads.pop_front();
+    const char* uri = webkit_web_view_get_uri(m_view);
+    if (int(m_reloads.size()) >= kMaxReloadsPerMinute) {
+        std::fprintf(stderr,
+                     "veilpane: the page %s stopped working %d times within a minute; not "
+                     "reloading it again. Close the window and open it again to retry.\n",
+                     uri ? uri : "", kMaxReloadsPerMinute + 1);
+        webkit_web_view_load_alternate_html(
+            m_view,
+            "<!doctype html><body style='font:16px sans-serif;background:#1b1530;color:#eee;"
+            "display:flex;align-items:center;justify-content:center;height:90vh'>"
+            "<p>The page stopped working. Close this window and open it again.</p></body>",
+            uri ? uri : "about:blank", nullptr);
+        return;
+    }
+    m_reloads.push_back(now);
+    std::fprintf(stderr, "veilpane: the page %s stopped working; reloading it\n", uri ? uri : "");
+    webkit_web_view_reload(m_view);
+}
+
+BrowserControl* ControlOf(gpointer data) { return static_cast<BrowserControl*>(data); }
+
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer data) {
+    BrowserControl* control = ControlOf(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        control->Fire(kBeforeNavigate2, webkit_uri_request_get_uri(request));
+        return FALSE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(
+            webkit_navigation_policy_decision_get_navigation_action(navigation));
+        OpenInDefaultBrowser(webkit_uri_request_get_uri(request));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+        // A download: the default browser may fetch it where the user can see it.
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response))
+            OpenInDefaultBrowser(webkit_uri_request_get_uri(request));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    BrowserControl* control = ControlOf(data);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        control->OnCommitted();
+        control->Fire(kNavigateComplete2, webkit_web_view_get_uri(view));
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        control->Fire(kDocumentComplete, webkit_web_view_get_uri(view));
+    }
+}
+
+GtkWidget* OnCreateWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    OpenInDefaultBrowser(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;
+}
+
+gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    if (!ControlOf(data)->Silent())
+        return FALSE;
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
+        webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+    return TRUE;
+}
+
+gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+    if (!ControlOf(data)->Silent())
+        return FALSE;
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+    if (!ControlOf(data)->Silent())
+        return FALSE;
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+}
+
+void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                            gpointer data) {
+    ControlOf(data)->OnWebProcessGone(reason);
+}
+
+void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value))
+        return;
+    char* text = jsc_value_to_string(value);
+    ControlOf(data)->OnFrameMessage(text);
+    g_free(text);
+}
+
+void OnViewDestroyed(GtkWidget*, gpointer data) {
+    BrowserControl* control = ControlOf(data);
+    control->Detach();
+    control->Release();
+}
+
+} // namespace
+
+WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classId, int x, int y,
+                                 int cx, int cy, DWORD style) {
+    if (!classId || std::string(classId) != kWebBrowserClassId) {
+        std::fprintf(stderr, "veilpane: control class %s is not available\n",
+                     classId ? classId : "(none)");
+        return nullptr;
+    }
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        kFrameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        kWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, "veilpane",
+                                                                         kWorld);
+    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                SharedContext(), "user-content-manager", content,
+                                                nullptr));
+    g_object_unref(content);
+    if (!widget) {
+        std::fprintf(stderr, "veilpane: the browser control could not be created\n");
+        return nullptr;
+    }
+    auto* view = WEBKIT_WEB_VIEW(widget);
+    // Pages without a background must not show through a colour-keyed window.
+    GdkRGBA white{1, 1, 1, 1};
+    webkit_web_view_set_background_color(view, &white);
+
+    auto* impl = new WindowImpl;
+    impl->nativeControl = true;
+    impl->wantsTab = true;
+    impl->defaultWnd = new CWnd;
+    impl->wnd = impl->defaultWnd;
+    impl->wnd->m_hWnd = impl;
+    impl->id = id;
+    impl->style = style;
+    impl->x = x;
+    impl->y = y;
+    impl->cx = cx;
+    impl->cy = cy;
+    impl->widget = widget;
+    gtk_widget_set_size_request(widget, cx, cy);
+    auto* control = new BrowserControl(impl, view);
+    impl->control = control;
+    AddChild(dialog, impl);
+
+    GObject* object = G_OBJECT(widget);
+    g_signal_connect(object, "decide-policy", G_CALLBACK(OnDecidePolicy), control);
+    g_signal_connect(object, "load-changed", G_CALLBACK(OnLoadChanged), control);
+    g_signal_connect(object, "create", G_CALLBACK(OnCreateWindow), control);
+    g_signal_connect(object, "script-dialog", G_CALLBACK(OnScriptDialog), control);
+    g_signal_connect(object, "permission-request", G_CALLBACK(OnPermissionRequest), control);
+    g_signal_connect(object, "authenticate", G_CALLBACK(OnAuthenticate), control);
+    g_signal_connect(object, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
+                     control);
+    g_signal_connect(object, "destroy", G_CALLBACK(OnViewDestroyed), control);
+    g_signal_connect(webkit_web_view_get_user_content_manager(view),
+                     "script-message-received::veilpane", G_CALLBACK(OnScriptMessage), control);
+    ConnectInput(impl);
+    return impl;
+}
+
+} // namespace vp

@@ -1,0 +1,59 @@
+// Installation settings, read with GKeyFile from the XDG configuration folders.
+#include "platform/app.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Anything larger is not a settings file of ours.
+constexpr goffset kLargestSettingsFile = 64 * 1024;
+
+std::vector<std::string> SettingsFiles() {
+    std::string name = std::string(g_get_prgname() ? g_get_prgname() : "veilpane");
+    std::string relative = name + "/" + name + ".conf";
+    std::vector<std::string> files{std::string(g_get_user_config_dir()) + "/" + relative};
+    for (const char* const* dir = g_get_system_config_dirs(); *dir; ++dir)
+        files.push_back(std::string(*dir) + "/" + relative);
+    return files;
+}
+
+// The value from the first file that has one; files that cannot be used are named.
+std::string Lookup(const std::string& group, const std::string& key) {
+    for (const std::string& file : SettingsFiles()) {
+        GStatBuf info;
+        if (g_stat(file.c_str(), &info) != 0)
+            continue;
+        if (info.st_size > kLargestSettingsFile) {
+            std::fprintf(stderr, "veilpane: ignoring %s: larger than %d KB\n", file.c_str(),
+                         int(kLargestSettingsFile / 1024));
+            continue;
+        }
+        GKeyFile* keys = g_key_file_new();
+        GError* error = nullptr;
+        std::string value;
+        if (!g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, &error)) {
+            std::fprintf(stderr, "veilpane: ignoring %s: %s\n", file.c_str(), error->message);
+            g_clear_error(&error);
+        } else if (gchar* found = g_key_file_get_string(keys, group.c_str(), key.c_str(), nullptr)) {
+            value = g_strstrip(found);
+            g_free(found);
+        }
+        g_key_file_free(keys);
+        if (!value.empty())
+            return value;
+    }
+    return {};
+}
+
+} // namespace
+
+CString CWinApp::GetProfileString(const char16_t* section, const char16_t* entry,
+                                  const char16_t* defaultValue) const {
+    std::string value = Lookup(CString(section).ToUtf8(), CString(entry).ToUtf8());
+    return value.empty() ? CString(defaultValue) : CString::FromUtf8(value);
+}
