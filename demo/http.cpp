@@ -8,8 +8,7 @@ void respond(SoupServerMessage* msg, guint status, std::string_view content_type
              std::string_view body) {
     std::string type(content_type);
     soup_server_message_set_status(msg, status, nullptr);
-    soup_server_message_set_response(msg, type.c_str(), SOUP_MEMORY_COPY, body.data(),
-                                     body.size());
+    soup_server_message_set_response(msg, type.c_str(), SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
 void respond_message(SoupServerMessage* msg, guint status, std::string_view title,

@@ -244,8 +244,8 @@ private:
                 if (unit >= 0xD800 && unit <= 0xDBFF) {
                     unsigned low = 0;
                     size_t save = pos_;
-                    if (text_.substr(pos_, 2) == "\\u" && (pos_ += 2, hex4(low)) &&
-                        low >= 0xDC00 && low <= 0xDFFF) {
+                    if (text_.substr(pos_, 2) == "\\u" && (pos_ += 2, hex4(low)) && low >= 0xDC00 &&
+                        low <= 0xDFFF) {
                         cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                     } else {
                         pos_ = save;

@@ -12,8 +12,9 @@ std::optional<std::string_view> embedded_page(std::string_view name) {
     return std::nullopt;
 }
 
-std::string fill_template(std::string_view text,
-                          std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+std::string
+fill_template(std::string_view text,
+              std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
     std::string out;
     size_t pos = 0;
     while (pos < text.size()) {

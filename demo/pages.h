@@ -23,8 +23,9 @@ extern const size_t kEmbeddedPageCount;
 std::optional<std::string_view> embedded_page(std::string_view name);
 
 // Replaces each {{KEY}} in text with its value; unknown keys are left alone.
-std::string fill_template(std::string_view text,
-                          std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+std::string
+fill_template(std::string_view text,
+              std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
 std::string html_escape(std::string_view text);
 

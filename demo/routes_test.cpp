@@ -93,7 +93,8 @@ void status_page(Server&, SoupServerMessage* msg, GHashTable* query) {
         return;
     }
     std::string title = "Status " + std::to_string(*code);
-    respond_message(msg, static_cast<guint>(*code), title, "The test page answered with this status.");
+    respond_message(msg, static_cast<guint>(*code), title,
+                    "The test page answered with this status.");
 }
 
 } // namespace

@@ -53,10 +53,10 @@ private:
         Handler handler;
     };
 
-    static void on_early_request(SoupServer*, SoupServerMessage* msg, const char* path,
-                                 GHashTable*, gpointer self);
-    static void on_request(SoupServer*, SoupServerMessage* msg, const char* path,
-                           GHashTable* query, gpointer self);
+    static void on_early_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                                 gpointer self);
+    static void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query,
+                           gpointer self);
     void dispatch(SoupServerMessage* msg, std::string_view path, GHashTable* query);
 
     SoupServer* soup_ = nullptr;
