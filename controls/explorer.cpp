@@ -1,5 +1,6 @@
 #include "controls/explorer.h"
 
+#include "game/hand_off.h"
 #include "platform/html.h"
 #include "res/resource.h"
 
@@ -42,7 +43,7 @@ END_EVENTSINK_MAP()
 void CExplorer::OnBeforeNavigate2(LPDISPATCH, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                   BOOL*) {}
 
-void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT*) {}
+void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT* url) { HandOffToGame(url); }
 
 void CExplorer::OnDocumentComplete(LPDISPATCH, VARIANT*) {
     LPDISPATCH disp = get_Document();

@@ -197,6 +197,7 @@ protected:
     void OnMouseLeave() { Default(); }
     void OnPaint() { Default(); }
     void OnClose() { Default(); }
+    void OnDestroy() { Default(); }
     HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
 
     friend struct WindowImpl;
@@ -259,6 +260,7 @@ protected:                                                                      
 #define ON_WM_MOUSELEAVE() VP_MAP_ENTRY(WM_MOUSELEAVE, 0, 0, self->OnMouseLeave(); return 0;)
 #define ON_WM_PAINT() VP_MAP_ENTRY(WM_PAINT, 0, 0, self->OnPaint(); return 0;)
 #define ON_WM_CLOSE() VP_MAP_ENTRY(WM_CLOSE, 0, 0, self->OnClose(); return 0;)
+#define ON_WM_DESTROY() VP_MAP_ENTRY(WM_DESTROY, 0, 0, self->OnDestroy(); return 0;)
 #define ON_WM_CTLCOLOR()                                                                           \
     VP_MAP_ENTRY(WM_CTLCOLORDLG, 0, 0,                                                             \
                  return reinterpret_cast<LRESULT>(                                                 \

@@ -1,5 +1,6 @@
 #include "skin/back_dialog_base.h"
 
+#include "game/dlg_game.h"
 #include "platform/com.h"
 #include "platform/resources.h"
 #include "res/resource.h"
@@ -175,10 +176,19 @@ void CBackDialogBase::OnLButtonDown(UINT flags, CPoint point) {
     CDialog::OnLButtonDown(flags, point);
 }
 
-LRESULT CBackDialogBase::OnBackSwitch(WPARAM code, LPARAM) {
+LRESULT CBackDialogBase::OnBackSwitch(WPARAM code, LPARAM lParam) {
     switch (code) {
-    case BACKSWITCH_HIDE:
+    case BACKSWITCH_HIDE: {
+        auto* game = reinterpret_cast<DlgGame*>(lParam);
+        if (m_pApp)
+            m_pApp->m_pMainWnd = game;
+        if (game)
+            game->m_pApp = m_pApp;
+        if (m_pForeDialog)
+            m_pForeDialog->OnBackHide();
+        ShowWindow(SW_HIDE);
         break;
+    }
     case BACKSWITCH_SHOW:
         ShowWindow(SW_SHOW);
         if (m_pForeDialog)

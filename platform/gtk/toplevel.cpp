@@ -112,6 +112,11 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, WindowImpl* impl) {
 gboolean OnMap(GtkWidget*, GdkEvent*, WindowImpl* impl) {
     impl->mapped = true;
     UpdateShapes(impl);
+    // Owned windows stay above their owner, whichever was shown first.
+    for (WindowImpl* owned : impl->owned) {
+        if (owned->mapped && owned->Gdk())
+            gdk_window_raise(owned->Gdk());
+    }
     return FALSE;
 }
 
