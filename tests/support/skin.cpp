@@ -1,0 +1,89 @@
+#include "support/skin.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+namespace vptest {
+namespace {
+
+struct Area {
+    int x, y, width, height;
+};
+
+// Skin pixels of the fore window's controls: the login browser and the two buttons.
+constexpr Area kControls[] = {{585, 169, 541, 361}, {1154, 100, 27, 25}, {1193, 98, 22, 25}};
+constexpr int kMargin = 3;
+
+} // namespace
+
+SkinImage::SkinImage(const std::string& path) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        m_width = cairo_image_surface_get_width(surface);
+        m_height = cairo_image_surface_get_height(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        bool alpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        m_argb.resize(size_t(m_width) * size_t(m_height));
+        for (int y = 0; y < m_height; ++y) {
+            auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+            for (int x = 0; x < m_width; ++x)
+                m_argb[size_t(y) * size_t(m_width) + size_t(x)] =
+                    alpha ? row[x] : (row[x] | 0xFF000000u);
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
+SkinPixel SkinImage::At(int x, int y) const {
+    uint32_t argb = m_argb[size_t(y) * size_t(m_width) + size_t(x)];
+    return SkinPixel{x, y, uint8_t(argb >> 24), argb & 0xFFFFFF};
+}
+
+bool SkinImage::CoveredByControls(int x, int y) {
+    for (const Area& a : kControls) {
+        if (x >= a.x - kMargin && x < a.x + a.width + kMargin && y >= a.y - kMargin &&
+            y < a.y + a.height + kMargin)
+            return true;
+    }
+    return false;
+}
+
+std::vector<SkinPixel> SkinImage::Sample(const std::function<bool(uint8_t)>& test,
+                                         size_t count) const {
+    std::vector<SkinPixel> candidates;
+    for (int y = 2; y + 2 < m_height; y += 3) {
+        for (int x = 2; x + 2 < m_width; x += 3) {
+            if (CoveredByControls(x, y))
+                continue;
+            bool all = true;
+            for (int dy = -2; dy <= 2 && all; ++dy) {
+                for (int dx = -2; dx <= 2 && all; ++dx)
+                    all = test(At(x + dx, y + dy).alpha);
+            }
+            if (all)
+                candidates.push_back(At(x, y));
+        }
+    }
+    if (candidates.size() <= count)
+        return candidates;
+    std::vector<SkinPixel> picked;
+    for (size_t i = 0; i < count; ++i)
+        picked.push_back(candidates[i * candidates.size() / count]);
+    return picked;
+}
+
+uint32_t SkinImage::Over(const SkinPixel& pixel, uint32_t background) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        unsigned source = (pixel.premultiplied >> shift) & 0xFF;
+        unsigned below = (background >> shift) & 0xFF;
+        unsigned value = source + (below * (255u - pixel.alpha) + 127) / 255;
+        out |= std::min(value, 255u) << shift;
+    }
+    return out;
+}
+
+} // namespace vptest

@@ -1,0 +1,99 @@
+// The support library itself, so that a failing window or end-to-end test points at
+// the program and not at its harness.
+#include "support/demo_platform.h"
+#include "support/json.h"
+#include "support/process.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace vptest {
+namespace {
+
+TEST(SupportProcess, ExitCodeOutputAndEnvironment) {
+    Process p({"sh", "-c", "echo out; echo \"err $VPTEST_A${VPTEST_B-unset}\" >&2; exit 3"},
+              {{"VPTEST_A", "set-"}, {"VPTEST_B", std::nullopt}});
+    EXPECT_EQ(p.WaitForExit(10s), 3);
+    EXPECT_EQ(p.Stdout(), "out\n");
+    EXPECT_EQ(p.Stderr(), "err set-unset\n");
+}
+
+TEST(SupportProcess, SignalGivesShellStyleCodeAndKillEndsDescendants) {
+    Process p({"sh", "-c", "sleep 60 & sleep 60 & wait"});
+    ASSERT_TRUE(WaitUntil([&] { return p.Descendants().size() == 2; }))
+        << DescribeProcesses(p.Descendants());
+    EXPECT_FALSE(p.WaitForExit(50ms).has_value());
+    p.Kill();
+    EXPECT_EQ(p.ExitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(p.Descendants().empty());
+}
+
+TEST(SupportProcess, OrphansInItsSessionStillCount) {
+    // The child leaves a grandchild behind whose parent is gone.
+    Process p({"sh", "-c", "sleep 60 >/dev/null 2>&1 & exit 0"});
+    EXPECT_EQ(p.WaitForExit(10s), 0);
+    std::vector<pid_t> left = p.Descendants();
+    EXPECT_EQ(left.size(), 1u);
+    p.Kill();
+    EXPECT_TRUE(p.WaitForNoDescendants(5s).empty());
+}
+
+TEST(SupportJson, ParsesWhatTheServerWrites) {
+    auto v = json::Parse(R"([{"type":"key","key":"F5","n":3,"ok":true},
+                             {"type":"key","key":"\u00e9\ud83d\ude00\n","x":null},
+                             {"type":"load","nested":{"a":[1,2]}}])");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(json::CountMatching(*v, {{"type", "key"}}), 2);
+    EXPECT_EQ(json::CountMatching(*v, {{"type", "key"}, {"key", "F5"}}), 1);
+    EXPECT_EQ(json::CountMatching(*v, {{"n", "3"}, {"ok", "true"}}), 1);
+    EXPECT_EQ(json::CountMatching(*v, {{"key", "é😀\n"}}), 1);
+    EXPECT_EQ(json::CountMatching(*v, {{"type", "none"}}), 0);
+    for (const char* bad : {"", "[", "{\"a\":}", "[1,]", "\"open", "[1] 2", "tru"})
+        EXPECT_FALSE(json::Parse(bad).has_value()) << bad;
+}
+
+TEST(SupportDemoPlatform, ReportsCanBePostedCountedAndCleared) {
+    DemoPlatform demo;
+    ASSERT_GT(demo.Port(), 0);
+    HttpResponse login = demo.Get("/client_login.html");
+    EXPECT_EQ(login.status, 200);
+    EXPECT_NE(login.body.find("<html"), std::string::npos);
+    EXPECT_EQ(demo.Get("/no-such-page").status, 404);
+
+    EXPECT_EQ(demo.Post("/report", R"({"type":"probe","key":"Escape","page":"/t"})").status, 204);
+    EXPECT_EQ(demo.Post("/report", R"({"type":"probe","key":"F5","page":"/t"})").status, 204);
+    EXPECT_EQ(demo.CountReports({{"type", "probe"}}), 2);
+    EXPECT_EQ(demo.CountReports({{"type", "probe"}, {"key", "F5"}}), 1);
+    EXPECT_GE(demo.GetCount("/client_login.html"), 1);
+
+    demo.ClearReports();
+    EXPECT_EQ(demo.CountReports({{"type", "probe"}}), 0);
+}
+
+TEST(SupportXSession, ServerWindowManagerAndCompositorStartAndGo) {
+    {
+        XSession session({.windowManager = true, .compositor = true});
+        XClient& x = session.X();
+        EXPECT_TRUE(x.HasWindowManager());
+        EXPECT_TRUE(x.HasCompositor());
+        EXPECT_EQ(x.ScreenRect(), (Rect{0, 0, 1920, 1080}));
+        EXPECT_EQ(x.WorkArea(), (Rect{0, 0, 1920, 1080}));
+        // The compositor paints the root from its pixmap; wait for its first frame.
+        EXPECT_TRUE(WaitUntil([&] { return x.Pixel(960, 540) == XSession::kRootColour; }))
+            << ColourToString(x.Pixel(960, 540));
+        x.CreateTopPanel(40);
+        EXPECT_TRUE(WaitUntil([&] { return x.WorkArea() == (Rect{0, 40, 1920, 1040}); }))
+            << ToString(x.WorkArea());
+    }
+    // A second session right after the first gets a display of its own and a bare root.
+    XSession bare;
+    EXPECT_FALSE(bare.X().HasWindowManager());
+    EXPECT_FALSE(bare.X().HasCompositor());
+    EXPECT_EQ(bare.X().Pixel(5, 5), XSession::kRootColour);
+}
+
+} // namespace
+} // namespace vptest
