@@ -89,7 +89,7 @@ void CWnd::InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtResult, void* resul
     Invoke(GetControlDispatch(), dispid, flags, vtResult, result, arguments);
 }
 
-void CWnd::SetProperty(DISPID dispid, VARTYPE vt, ...) {
+void CWnd::SetProperty(DISPID dispid, UINT vt, ...) {
     const char info[2] = {char(vt == VT_BOOL ? 0x0B : vt == VT_BSTR ? 0x08 : 0x03), 0};
     va_list args;
     va_start(args, vt);

@@ -64,6 +64,7 @@ struct RECT {
     LONG top = 0;
     LONG right = 0;
     LONG bottom = 0;
+    bool operator==(const RECT&) const = default;
 };
 
 class CRect : public RECT {
@@ -73,7 +74,6 @@ public:
     CRect(const RECT& r) : RECT(r) {}
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
-    bool operator==(const CRect&) const = default;
 };
 
 // Messages.

@@ -182,7 +182,7 @@ public:
     // Arguments follow paramInfo (VTS_ codes); the result is written to result as vtResult.
     void InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtResult, void* result,
                       const char* paramInfo, ...);
-    void SetProperty(DISPID dispid, VARTYPE vt, ...);
+    void SetProperty(DISPID dispid, UINT vt, ...);
 
 protected:
     // Default handlers; each does the default processing of its message.

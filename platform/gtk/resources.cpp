@@ -6,21 +6,28 @@
 
 #include <gio/gio.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct ModuleImpl {};
 struct ResourceImpl {
     GBytes* bytes;
+    ~ResourceImpl() { g_bytes_unref(bytes); }
 };
 struct IconImpl {
     GdkPixbuf* pixbuf;
+    ~IconImpl() { g_object_unref(pixbuf); }
 };
 
 namespace {
 
 ModuleImpl g_module;
 std::vector<DialogTemplate> g_templates;
+// Resources and icons live as long as the process, as in an executable's resource section.
+std::map<std::string, std::unique_ptr<ResourceImpl>> g_resources;
+std::map<UINT, std::unique_ptr<IconImpl>> g_icons;
 
 std::string ResourcePath(const char16_t* name, const char16_t* type) {
     auto number = std::uintptr_t(name);
@@ -55,9 +62,13 @@ HRSRC FindResource(HMODULE module, const char16_t* name, const char16_t* type) {
     std::string path = ResourcePath(name, type);
     if (path.empty())
         return nullptr;
+    auto found = g_resources.find(path);
+    if (found != g_resources.end())
+        return found->second.get();
     GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    // Resources live as long as the process, as in the executable's resource section.
-    return bytes ? new ResourceImpl{bytes} : nullptr;
+    if (!bytes)
+        return nullptr;
+    return (g_resources[path] = std::unique_ptr<ResourceImpl>(new ResourceImpl{bytes})).get();
 }
 
 HRESDATA LoadResource(HMODULE, HRSRC resource) { return resource; }
@@ -71,13 +82,18 @@ DWORD SizeofResource(HMODULE, HRSRC resource) {
 }
 
 HICON CWinApp::LoadIcon(UINT id) const {
+    auto found = g_icons.find(id);
+    if (found != g_icons.end())
+        return found->second.get();
     HRSRC resource = FindResource(AfxGetResourceHandle(), MAKEINTRESOURCE(id), u"ICON");
     if (!resource)
         return nullptr;
     GInputStream* stream = g_memory_input_stream_new_from_bytes(resource->bytes);
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
     g_object_unref(stream);
-    return pixbuf ? new IconImpl{pixbuf} : nullptr;
+    if (!pixbuf)
+        return nullptr;
+    return (g_icons[id] = std::unique_ptr<IconImpl>(new IconImpl{pixbuf})).get();
 }
 
 namespace vp {
