@@ -5,6 +5,8 @@
 
 #include <gdk/gdkx.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -16,6 +18,13 @@ bool g_quitting = false;
 int g_exitCode = 0;
 bool g_controlContainer = false;
 std::vector<GMainLoop*> g_loops;
+
+// Nothing can be shown any more; the browser processes end with their connection to us.
+int OnDisplayLost(Display* display) {
+    std::fprintf(stderr, "veilpane: lost the connection to the X display %s; exiting\n",
+                 display ? DisplayString(display) : "");
+    _exit(1);
+}
 
 } // namespace
 
@@ -166,6 +175,7 @@ int AfxWinMain(int argc, char** argv) {
     }
     // Physical pixels: the skin is never scaled.
     gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
+    XSetIOErrorHandler(OnDisplayLost);
     if (g_app->InitInstance()) {
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         if (!g_quitting) {
