@@ -303,6 +303,9 @@ void Maximize(WindowImpl* impl) {
 }
 
 void Minimize(WindowImpl* impl) {
+    // Without a window manager nothing could bring a minimized window back.
+    if (!IsWindowManagerRunning())
+        return;
     if (impl->owner) {
         impl->ownedMinimized = true;
         UpdateMapping(impl);
