@@ -198,19 +198,22 @@ std::optional<Window> XClient::FindByPid(pid_t pid) const {
     return std::nullopt;
 }
 
-std::optional<Window> XClient::WaitForTitle(const std::string& title,
-                                            std::chrono::milliseconds timeout) const {
-    std::optional<Window> found;
-    WaitUntil([&] { return (found = FindByTitle(title)).has_value(); }, timeout);
+std::vector<XWindow> XClient::WindowsOf(pid_t pid) const {
+    std::vector<XWindow> found;
+    for (Window w : ClientWindows()) {
+        if (Pid(w) == pid)
+            found.push_back(w);
+    }
     return found;
 }
 
-std::optional<Window> XClient::WaitForPid(pid_t pid, std::chrono::milliseconds timeout) const {
+std::optional<Window> XClient::WaitForWindow(const std::function<bool(XWindow)>& match,
+                                             std::chrono::milliseconds timeout) const {
     std::optional<Window> found;
     WaitUntil(
         [&] {
             for (Window w : ClientWindows()) {
-                if (Pid(w) == pid && Viewable(w)) {
+                if (match(w)) {
                     found = w;
                     return true;
                 }
@@ -219,6 +222,15 @@ std::optional<Window> XClient::WaitForPid(pid_t pid, std::chrono::milliseconds t
         },
         timeout);
     return found;
+}
+
+std::optional<Window> XClient::WaitForTitle(const std::string& title,
+                                            std::chrono::milliseconds timeout) const {
+    return WaitForWindow([&](Window w) { return Title(w) == title; }, timeout);
+}
+
+std::optional<Window> XClient::WaitForPid(pid_t pid, std::chrono::milliseconds timeout) const {
+    return WaitForWindow([&](Window w) { return Pid(w) == pid && Viewable(w); }, timeout);
 }
 
 bool XClient::Exists(Window w) const {
@@ -354,6 +366,9 @@ Window XClient::CreateTopPanel(int height) const {
     XChangeProperty(m_display, panel, Intern("_NET_WM_STRUT"), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(strut), 4);
     XStoreName(m_display, panel, "vptest panel");
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    XSetWMNormalHints(m_display, panel, &hints);
     XMapWindow(m_display, panel);
     XSync(m_display, False);
     return panel;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,10 +61,14 @@ public:
     std::vector<XWindow> ClientWindows() const;
     std::optional<XWindow> FindByTitle(const std::string& title) const;
     std::optional<XWindow> FindByPid(pid_t pid) const;
+    std::vector<XWindow> WindowsOf(pid_t pid) const;
     std::optional<XWindow> WaitForTitle(const std::string& title,
                                        std::chrono::milliseconds timeout = 10s) const;
     // A viewable client window of this process.
     std::optional<XWindow> WaitForPid(pid_t pid, std::chrono::milliseconds timeout = 10s) const;
+    // The first client window that matches.
+    std::optional<XWindow> WaitForWindow(const std::function<bool(XWindow)>& match,
+                                         std::chrono::milliseconds timeout = 10s) const;
 
     bool Exists(XWindow w) const;
     std::string Title(XWindow w) const; // _NET_WM_NAME, else WM_NAME

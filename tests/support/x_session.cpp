@@ -117,6 +117,21 @@ void XSession::StartWindowManager() {
         env);
     if (!WaitUntil([&] { return m_client->HasWindowManager(); }, 20s))
         throw std::runtime_error("openbox did not start: " + Tail(*m_windowManager));
+    // openbox announces itself before it handles requests, and drops the map requests
+    // that arrive meanwhile: it is ready once it manages a window of ours.
+    Display* d = m_client->Raw();
+    Window probe = XCreateSimpleWindow(d, m_client->Root(), 0, 0, 1, 1, 0, 0, 0);
+    bool managed = WaitUntil(
+        [&] {
+            XMapWindow(d, probe);
+            XSync(d, False);
+            return WaitUntil([&] { return m_client->Viewable(probe); }, 300ms);
+        },
+        20s, 0ms);
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    if (!managed)
+        throw std::runtime_error("openbox does not manage windows: " + Tail(*m_windowManager));
 }
 
 void XSession::StartCompositor() {

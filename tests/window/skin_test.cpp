@@ -1,1 +1,417 @@
+// The launcher's back window as a player meets it: the real binary under Xvfb, with
+// openbox and xcompmgr where a test needs them, inspected through X and driven by XTest.
+#include "support/demo_platform.h"
+#include "support/shots.h"
+#include "support/skin.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+namespace vptest {
+namespace {
+
+constexpr const char* kTitle = "Orlandel";
+
+const SkinImage& Skin() {
+    static const SkinImage skin;
+    return skin;
+}
+
+struct Point {
+    int x, y;
+};
+
+std::string Describe(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& s : items)
+        text += (text.empty() ? "" : ", ") + s;
+    return "[" + text + "]";
+}
+
+// One run of the launcher on an X server of its own, pointed at its own demo platform.
+class LauncherTest : public testing::Test {
+protected:
+    void Start(XSessionOptions options, int panelHeight = 0) {
+        ASSERT_TRUE(Skin().Loaded()) << "cannot read res/png/skin.png";
+        m_session = std::make_unique<XSession>(options);
+        if (panelHeight > 0) {
+            X().CreateTopPanel(panelHeight);
+            ASSERT_TRUE(WaitUntil([&] { return X().WorkArea().y == panelHeight; }))
+                << "the window manager did not reserve the panel: " << ToString(X().WorkArea());
+        }
+        m_demo = std::make_unique<DemoPlatform>();
+        m_dirs.SetLoginUrl(m_demo->Url("/client_login.html"));
+        m_app = std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY},
+                                          m_dirs.EnvironmentFor(*m_session));
+        // The back window: the launcher's only window with the game title.
+        auto window = X().WaitForWindow([&](XWindow w) {
+            return X().Pid(w) == m_app->Pid() && X().Title(w) == kTitle && X().Viewable(w);
+        });
+        ASSERT_TRUE(window) << "no window titled " << kTitle << " appeared; stderr:\n"
+                            << m_app->Stderr();
+        m_window = *window;
+        // Shown first, then given the skin's size and centred: wait for the size.
+        ASSERT_TRUE(WaitUntil([&] {
+            auto g = X().Geometry(m_window);
+            return g && g->width == SkinImage::kWidth && g->height == SkinImage::kHeight;
+        })) << "the window is " << ToString(Geometry());
+        if (!WaitForSkinOnScreen()) {
+            SaveScreenshot(X(), "not-ready");
+            FAIL() << "the skin did not show on screen; the window is " << ToString(Geometry());
+        }
+    }
+
+    // Painted and shaped: a few opaque points show the skin, transparent ones the desktop.
+    bool WaitForSkinOnScreen() {
+        auto opaque = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
+        auto transparent = Skin().Sample([](uint8_t a) { return a == 0; }, 9);
+        return WaitUntil([&] {
+            Rect g = Geometry();
+            for (const SkinPixel& p : opaque) {
+                if (ColourDistance(X().Pixel(g.x + p.x, g.y + p.y), p.premultiplied) > 3)
+                    return false;
+            }
+            for (const SkinPixel& p : transparent) {
+                if (X().Pixel(g.x + p.x, g.y + p.y) != XSession::kRootColour)
+                    return false;
+            }
+            return true;
+        });
+    }
+
+    XClient& X() { return m_session->X(); }
+    Process& App() { return *m_app; }
+    XWindow Window() const { return m_window; }
+    Rect Geometry() { return X().Geometry(m_window).value_or(Rect{}); }
+    Point OnScreen(const SkinPixel& p) {
+        Rect g = Geometry();
+        return {g.x + p.x, g.y + p.y};
+    }
+
+    // A fully opaque skin point well away from the edges and the controls.
+    SkinPixel OpaquePoint() {
+        auto points = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
+        EXPECT_FALSE(points.empty()) << "the skin has no opaque area outside the controls";
+        return points.empty() ? SkinPixel{} : points[points.size() / 2];
+    }
+
+    bool WaitForGeometry(const Rect& expected) {
+        return WaitUntil([&] { return Geometry() == expected; });
+    }
+
+    std::unique_ptr<XSession> m_session;
+    UserDirs m_dirs;
+    std::unique_ptr<DemoPlatform> m_demo;
+    std::unique_ptr<Process> m_app;
+    XWindow m_window = 0;
+};
+
+// ----------------------------------------------------------------------------
+// Where the window is and what it says about itself.
+
+struct PlacementCase {
+    const char* name;
+    bool windowManager;
+    int panelHeight;
+    friend void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LauncherPlacement : public LauncherTest, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(LauncherPlacement, IsTheSkinsSizeCentredOnTheWorkArea) {
+    Start({.windowManager = GetParam().windowManager}, GetParam().panelHeight);
+    Rect area = X().WorkArea();
+    Rect expected{area.x + (area.width - SkinImage::kWidth) / 2,
+                  area.y + (area.height - SkinImage::kHeight) / 2, SkinImage::kWidth,
+                  SkinImage::kHeight};
+    EXPECT_TRUE(WaitForGeometry(expected))
+        << "expected " << ToString(expected) << " in the work area " << ToString(area)
+        << ", the window is " << ToString(Geometry());
+    EXPECT_TRUE(X().Viewable(Window()));
+    SaveScreenshot(X());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, LauncherPlacement,
+    testing::Values(PlacementCase{"Openbox", true, 0}, PlacementCase{"OpenboxWithPanel", true, 48},
+                    PlacementCase{"BareServer", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherTest, OnlyTheBackWindowShowsInTheTaskbarWithTitleClassAndIcon) {
+    Start({.windowManager = true});
+    // The window manager writes _NET_WM_STATE once it manages a window; the fore window
+    // is owned by the back window and stays out of the taskbar.
+    std::vector<XWindow> inTaskbar;
+    ASSERT_TRUE(WaitUntil([&] {
+        inTaskbar.clear();
+        for (XWindow w : X().WindowsOf(App().Pid())) {
+            std::vector<std::string> state = X().NetWmState(w);
+            if (X().Viewable(w) &&
+                std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR") == 0)
+                inTaskbar.push_back(w);
+        }
+        return inTaskbar.size() == 1 && inTaskbar[0] == Window();
+    })) << inTaskbar.size() << " windows of the launcher in the taskbar";
+    EXPECT_EQ(X().Title(Window()), kTitle);
+    EXPECT_EQ(X().WmClass(Window()), (std::vector<std::string>{"veilpane", "Veilpane"}));
+
+    std::vector<IconSize> icons = X().Icons(Window());
+    EXPECT_TRUE(std::any_of(icons.begin(), icons.end(),
+                            [](const IconSize& i) { return i.width == 256 && i.height == 256; }))
+        << icons.size() << " icons in _NET_WM_ICON, none 256 x 256";
+
+    std::vector<std::string> state = X().NetWmState(Window());
+    for (const char* unwanted : {"_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_HIDDEN",
+                                 "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"})
+        EXPECT_EQ(std::count(state.begin(), state.end(), unwanted), 0)
+            << unwanted << " in " << Describe(state);
+}
+
+// ----------------------------------------------------------------------------
+// The skin's alpha on screen.
+
+struct SkinCase {
+    const char* name;
+    bool compositor;
+    friend void PrintTo(const SkinCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LauncherSkin : public LauncherTest, public testing::WithParamInterface<SkinCase> {};
+
+struct Mismatches {
+    int count = 0;
+    std::ostringstream first;
+    void Add(const SkinPixel& p, uint32_t expected, uint32_t actual) {
+        if (count++ < 8)
+            first << "  skin " << p.x << "," << p.y << " alpha " << int(p.alpha) << ": expected "
+                  << ColourToString(expected) << ", screen " << ColourToString(actual) << "\n";
+    }
+};
+
+TEST_P(LauncherSkin, TransparentPointsShowTheDesktopAndOpaqueOnesTheSkin) {
+    constexpr int kTolerance = 3;
+    const bool composited = GetParam().compositor;
+    Start({.windowManager = true, .compositor = composited});
+    ASSERT_EQ(X().HasCompositor(), composited);
+    Rect g = Geometry();
+
+    auto transparent = Skin().Sample([](uint8_t a) { return a == 0; }, 300);
+    auto opaque = Skin().Sample([](uint8_t a) { return a == 255; }, 300);
+    auto translucent = Skin().Sample([](uint8_t a) { return a > 0 && a < 255; }, 100);
+    ASSERT_GE(transparent.size(), 20u) << "too few transparent skin points to sample";
+    ASSERT_GE(opaque.size(), 20u) << "too few opaque skin points to sample";
+
+    auto check = [&](const Picture& screen, const std::vector<SkinPixel>& points,
+                     const std::function<uint32_t(const SkinPixel&)>& expected) {
+        auto m = std::make_shared<Mismatches>();
+        for (const SkinPixel& p : points) {
+            uint32_t actual = screen.At(g.x + p.x, g.y + p.y);
+            if (ColourDistance(actual, expected(p)) > kTolerance)
+                m->Add(p, expected(p), actual);
+        }
+        return m;
+    };
+    auto desktop = [](const SkinPixel&) { return XSession::kRootColour; };
+    auto skin = [](const SkinPixel& p) { return p.premultiplied; };
+    auto blended = [](const SkinPixel& p) { return SkinImage::Over(p, XSession::kRootColour); };
+
+    Picture screen = SaveScreenshot(X());
+
+    auto wrong = check(screen, opaque, skin);
+    EXPECT_EQ(wrong->count, 0) << wrong->count << " of " << opaque.size()
+                               << " opaque points do not show the skin:\n" << wrong->first.str();
+    wrong = check(screen, transparent, desktop);
+    EXPECT_EQ(wrong->count, 0) << wrong->count << " of " << transparent.size()
+                               << " transparent points do not show the desktop:\n"
+                               << wrong->first.str();
+    if (composited) {
+        wrong = check(screen, translucent, blended);
+        EXPECT_EQ(wrong->count, 0) << wrong->count << " of " << translucent.size()
+                                   << " translucent points are not blended with the desktop:\n"
+                                   << wrong->first.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LauncherSkin,
+                         testing::Values(SkinCase{"Composited", true},
+                                         SkinCase{"NotComposited", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ----------------------------------------------------------------------------
+// Dragging by the skin.
+
+class LauncherDrag : public LauncherTest, public testing::WithParamInterface<PlacementCase> {
+protected:
+    // Presses at a skin pixel, moves the pointer by (dx, dy) in steps and releases.
+    // When the window is to follow, it must be where the pointer took it after each step.
+    void Drag(const SkinPixel& at, int dx, int dy, bool follows) {
+        constexpr int kSteps = 6;
+        Rect start = Geometry();
+        Point from = OnScreen(at);
+        X().MovePointer(from.x, from.y);
+        X().PressButton();
+        // A person holds the button a moment before moving; the program starts its move
+        // loop from where the pointer is when it handles the press.
+        std::this_thread::sleep_for(300ms);
+        for (int i = 1; i <= kSteps; ++i) {
+            int sx = dx * i / kSteps, sy = dy * i / kSteps;
+            X().MovePointer(from.x + sx, from.y + sy);
+            if (!follows)
+                continue;
+            Rect expected{start.x + sx, start.y + sy, start.width, start.height};
+            if (!WaitForGeometry(expected)) {
+                ADD_FAILURE() << "step " << i << " of a drag from skin " << at.x << "," << at.y
+                              << ": expected " << ToString(expected) << ", the window is "
+                              << ToString(Geometry());
+                break;
+            }
+        }
+        X().ReleaseButton();
+        if (follows) {
+            Rect expected{start.x + dx, start.y + dy, start.width, start.height};
+            EXPECT_TRUE(WaitForGeometry(expected))
+                << "after the release: expected " << ToString(expected) << ", the window is "
+                << ToString(Geometry());
+        }
+    }
+};
+
+TEST_P(LauncherDrag, PressOnTheSkinMovesTheWindowByExactlyTheDrag) {
+    Start({.windowManager = GetParam().windowManager});
+    Rect start = Geometry();
+    ASSERT_TRUE(WaitForGeometry(start));
+
+    // A press where the skin is transparent reaches what lies below, not the launcher;
+    // had it dragged the window, the next drag would start from the wrong place.
+    auto transparent = Skin().Sample([](uint8_t a) { return a == 0; }, 9);
+    ASSERT_FALSE(transparent.empty());
+    Drag(transparent[transparent.size() / 2], 100, 50, false);
+
+    SkinPixel opaque = OpaquePoint();
+    Drag(opaque, -150, 90, true);
+
+    // Faint pixels belong to the window too: any alpha above 0 takes the press.
+    auto faint = Skin().Sample([](uint8_t a) { return a > 0 && a < 100; }, 9);
+    if (!faint.empty())
+        Drag(faint[faint.size() / 2], 120, -40, true);
+    else
+        Drag(opaque, 120, -40, true);
+    SaveScreenshot(X());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LauncherDrag,
+                         testing::Values(PlacementCase{"Openbox", true, 0},
+                                         PlacementCase{"BareServer", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ----------------------------------------------------------------------------
+// Closing, and starting without a display.
+
+struct CloseCase {
+    const char* name;
+    bool windowManager;
+    std::function<void(XClient&, XWindow, Point)> close;
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LauncherClose : public LauncherTest, public testing::WithParamInterface<CloseCase> {};
+
+bool Focused(XClient& x, XWindow w) {
+    return !x.HasWindowManager() || WaitUntil([&] { return x.ActiveWindow() == w; });
+}
+
+TEST_P(LauncherClose, EndsTheProcessWithCodeZeroAndLeavesNothingBehind) {
+    Start({.windowManager = GetParam().windowManager});
+    SaveScreenshot(X());
+    SkinPixel opaque = OpaquePoint();
+    GetParam().close(X(), Window(), OnScreen(opaque));
+
+    auto code = App().WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "still running after the close; stderr:\n" << App().Stderr();
+    EXPECT_EQ(*code, 0) << App().Stderr();
+    EXPECT_FALSE(X().FindByPid(App().Pid()).has_value());
+    std::vector<pid_t> left = App().WaitForNoDescendants(10s);
+    EXPECT_TRUE(left.empty()) << "left running:\n" << DescribeProcesses(left);
+    std::string err = App().Stderr();
+    EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+    EXPECT_EQ(err.find("veilpane:"), std::string::npos) << err;
+}
+
+void ClickAndFocus(XClient& x, XWindow w, Point p) {
+    x.Click(p.x, p.y);
+    EXPECT_TRUE(Focused(x, w)) << "a click on the skin did not focus the launcher";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LauncherClose,
+    testing::Values(
+        CloseCase{"WindowManagerClose", true,
+                  [](XClient& x, XWindow w, Point) { x.RequestClose(w); }},
+        CloseCase{"AltF4WithOpenbox", true,
+                  [](XClient& x, XWindow w, Point) {
+                      EXPECT_TRUE(Focused(x, w));
+                      x.Key(XK_F4, {XK_Alt_L});
+                  }},
+        CloseCase{"AltF4OnABareServer", false,
+                  [](XClient& x, XWindow, Point p) {
+                      x.MovePointer(p.x, p.y);
+                      x.Key(XK_F4, {XK_Alt_L});
+                  }},
+        CloseCase{"EscapeAfterAClickOnTheSkin", true,
+                  [](XClient& x, XWindow w, Point p) {
+                      ClickAndFocus(x, w, p);
+                      x.Key(XK_Escape);
+                  }},
+        CloseCase{"EnterAfterAClickOnTheSkin", true,
+                  [](XClient& x, XWindow w, Point p) {
+                      ClickAndFocus(x, w, p);
+                      x.Key(XK_Return);
+                  }},
+        CloseCase{"EscapeOnABareServer", false,
+                  [](XClient& x, XWindow w, Point p) {
+                      ClickAndFocus(x, w, p);
+                      x.Key(XK_Escape);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NoDisplayCase {
+    const char* name;
+    std::optional<std::string> display;
+    const char* mentioned;
+    friend void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LauncherWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(LauncherWithoutDisplay, SaysSoInOneLineAndExitsWithCodeOne) {
+    UserDirs dirs;
+    Environment env = {{"DISPLAY", GetParam().display}, {"WAYLAND_DISPLAY", std::nullopt},
+                       {"GDK_BACKEND", std::nullopt}, {"NO_AT_BRIDGE", "1"},
+                       {"XDG_CONFIG_HOME", dirs.ConfigHome().string()},
+                       {"XDG_RUNTIME_DIR", dirs.RuntimeDir().string()}};
+    Process app({VEILPANE_BINARY}, env);
+    auto code = app.WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "still running without a display";
+    EXPECT_EQ(*code, 1);
+    std::string err = app.Stderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(err.ends_with("\n")) << err;
+    EXPECT_NE(err.find(GetParam().mentioned), std::string::npos) << err;
+    EXPECT_TRUE(app.WaitForNoDescendants(10s).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, LauncherWithoutDisplay,
+    testing::Values(NoDisplayCase{"Unreachable", ":99999", ":99999"},
+                    NoDisplayCase{"Unset", std::nullopt, "DISPLAY"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vptest
