@@ -175,7 +175,7 @@ std::vector<Window> XClient::ClientWindows() const {
         auto leader = Property(top, "WM_CLIENT_LEADER", XA_WINDOW);
         if (leader && !leader->empty() && Window(leader->front()) == top)
             continue;
-        if (Title(top).empty())
+        if (Title(top).empty() && WmClass(top).empty())
             continue;
         clients.push_back(top);
     }

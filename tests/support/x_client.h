@@ -56,8 +56,8 @@ public:
     unsigned long Intern(const char* name) const; // an atom
 
     // Top-level client windows: managed ones under a window manager, the root's
-    // children otherwise. Toolkit helper windows (a client leader, unnamed or
-    // override-redirect windows) are left out.
+    // children otherwise. Toolkit helper windows (a client leader, override-redirect
+    // windows, windows with neither a title nor a class) are left out.
     std::vector<XWindow> ClientWindows() const;
     std::optional<XWindow> FindByTitle(const std::string& title) const;
     std::optional<XWindow> FindByPid(pid_t pid) const;

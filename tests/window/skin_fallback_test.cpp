@@ -1,2 +1,223 @@
+// The back window in-process when its skin cannot be decoded: it must still show as a
+// plain opaque window of the skin's size, and say on stderr which picture failed.
+#include "launcher/demo_back_dialog.h"
+#include "platform/app.h"
+#include "platform/gdiplus.h"
+#include "support/demo_platform.h"
+#include "support/shots.h"
+#include "support/skin.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
-int main(int argc, char** argv) { testing::InitGoogleTest(&argc, argv); return RUN_ALL_TESTS(); }
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace vptest {
+namespace {
+
+constexpr const char* kTitle = "Orlandel";
+
+// GTK connects to one display per process: one X server (bare, as the plain window
+// must be opaque without any help) and one demo platform for the whole run.
+class GtkOnXvfb : public testing::Environment {
+public:
+    void SetUp() override {
+        session = std::make_unique<XSession>();
+        demo = std::make_unique<DemoPlatform>();
+        dirs = std::make_unique<UserDirs>();
+        dirs->SetLoginUrl(demo->Url("/client_login.html"));
+        for (const auto& [name, value] : dirs->EnvironmentFor(*session)) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        gdk_set_allowed_backends("x11");
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK cannot open " << session->DisplayName();
+        gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
+        // As the program does at start: without it the fore window's browser cannot be made.
+        AfxEnableControlContainer();
+    }
+
+    void TearDown() override {
+        // Whatever the windows left queued runs while the server is still there.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        session.reset();
+        demo.reset();
+        dirs.reset();
+    }
+
+    std::unique_ptr<XSession> session;
+    std::unique_ptr<DemoPlatform> demo;
+    std::unique_ptr<UserDirs> dirs;
+};
+
+GtkOnXvfb* g_env = nullptr;
+
+// Everything written to stderr while it lives.
+class StderrCapture {
+public:
+    StderrCapture() : m_file(std::tmpfile()) {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        dup2(fileno(m_file), 2);
+    }
+    ~StderrCapture() {
+        Stop();
+        std::fclose(m_file);
+    }
+    std::string Stop() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, 2);
+            close(m_saved);
+            m_saved = -1;
+        }
+        std::string text;
+        std::rewind(m_file);
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0)
+            text.append(buffer, n);
+        return text;
+    }
+
+private:
+    FILE* m_file;
+    int m_saved = -1;
+};
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// What a check on the running modal loop saw of the back window before it ended it.
+struct Observation {
+    bool shown = false; // at the skin's size and as the test wanted it to look
+    Rect geometry;
+    uint32_t corner = 0;      // skin pixel 1,1: transparent in the skin
+    uint32_t opaquePoint = 0; // a fully opaque skin pixel
+};
+
+struct Watch {
+    CDialog* dialog;
+    XClient* x;
+    SkinPixel opaque;
+    std::function<bool(const Observation&)> looksRight;
+    gint64 deadline;
+    Observation seen;
+};
+
+// Runs the dialog modally until its back window is on screen at the skin's size and
+// looks right (or ten seconds pass), then ends it with Cancel.
+Observation RunUntilShown(CDialog& dialog, const SkinPixel& opaque,
+                          std::function<bool(const Observation&)> looksRight) {
+    Watch watch{&dialog, &g_env->session->X(), opaque, std::move(looksRight),
+                g_get_monotonic_time() + 10 * G_USEC_PER_SEC, {}};
+    g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+            auto* w = static_cast<Watch*>(data);
+            for (XWindow window : w->x->WindowsOf(getpid())) {
+                auto g = w->x->Geometry(window);
+                if (w->x->Title(window) != kTitle || !w->x->Viewable(window) || !g)
+                    continue;
+                Observation& o = w->seen;
+                o.geometry = *g;
+                o.corner = w->x->Pixel(g->x + 1, g->y + 1);
+                o.opaquePoint = w->x->Pixel(g->x + w->opaque.x, g->y + w->opaque.y);
+                o.shown = g->width == SkinImage::kWidth && g->height == SkinImage::kHeight &&
+                          w->looksRight(o);
+            }
+            if (!w->seen.shown && g_get_monotonic_time() < w->deadline)
+                return G_SOURCE_CONTINUE;
+            w->dialog->EndDialog(IDCANCEL);
+            return G_SOURCE_REMOVE;
+        },
+        &watch);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    return watch.seen;
+}
+
+SkinPixel OpaqueSkinPoint() {
+    SkinImage skin;
+    auto points = skin.Sample([](uint8_t a) { return a == 255; }, 9);
+    return points.empty() ? SkinPixel{} : points[points.size() / 2];
+}
+
+TEST(BackWindowWithoutImageDecoding, ShowsAPlainOpaqueWindowOfTheSkinsSizeAndSaysWhy) {
+    StderrCapture capture;
+    std::string err;
+    Observation seen;
+    {
+        CDemoBackDialog dialog;
+        // Opaque everywhere: even where the skin is transparent, the desktop does not show.
+        seen = RunUntilShown(dialog, OpaqueSkinPoint(), [](const Observation& o) {
+            return o.corner != XSession::kRootColour;
+        });
+        SaveScreenshot(g_env->session->X());
+    }
+    err = capture.Stop();
+    EXPECT_TRUE(seen.shown) << "no opaque " << kTitle << " window of 1348 x 682; last seen "
+                            << ToString(seen.geometry) << ", corner "
+                            << ColourToString(seen.corner);
+    std::vector<std::string> skinLines = LinesWith(err, "skin");
+    ASSERT_EQ(skinLines.size(), 1u) << err;
+    EXPECT_NE(skinLines[0].find("PNG resource 133"), std::string::npos) << skinLines[0];
+    EXPECT_NE(skinLines[0].find("image decoding was not started"), std::string::npos)
+        << skinLines[0];
+    EXPECT_EQ(LinesWith(err, "veilpane:"), skinLines) << err;
+}
+
+// The same run with image decoding started shows the skin and says nothing: the
+// message above is about the failure, not about every start.
+TEST(BackWindowWithImageDecoding, ShowsTheSkinAndSaysNothing) {
+    Gdiplus::ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+    StderrCapture capture;
+    SkinPixel opaque = OpaqueSkinPoint();
+    Observation seen;
+    {
+        CDemoBackDialog dialog;
+        seen = RunUntilShown(dialog, opaque, [&](const Observation& o) {
+            return o.corner == XSession::kRootColour &&
+                   ColourDistance(o.opaquePoint, opaque.premultiplied) <= 3;
+        });
+    }
+    std::string err = capture.Stop();
+    Gdiplus::GdiplusShutdown(token);
+    EXPECT_TRUE(seen.shown) << "last seen " << ToString(seen.geometry) << ", corner "
+                            << ColourToString(seen.corner) << ", skin point "
+                            << ColourToString(seen.opaquePoint) << " instead of "
+                            << ColourToString(opaque.premultiplied);
+    EXPECT_TRUE(LinesWith(err, "veilpane:").empty()) << err;
+}
+
+} // namespace
+} // namespace vptest
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    vptest::g_env = new vptest::GtkOnXvfb;
+    testing::AddGlobalTestEnvironment(vptest::g_env);
+    return RUN_ALL_TESTS();
+}

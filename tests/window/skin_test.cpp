@@ -64,7 +64,8 @@ protected:
         })) << "the window is " << ToString(Geometry());
         if (!WaitForSkinOnScreen()) {
             SaveScreenshot(X(), "not-ready");
-            FAIL() << "the skin did not show on screen; the window is " << ToString(Geometry());
+            FAIL() << "the skin did not show on screen; the launcher's windows:\n"
+                   << DescribeWindows();
         }
     }
 
@@ -87,6 +88,16 @@ protected:
     }
 
     XClient& X() { return m_session->X(); }
+
+    std::string DescribeWindows() {
+        std::ostringstream text;
+        for (XWindow w : X().WindowsOf(m_app->Pid())) {
+            auto g = X().Geometry(w);
+            text << "  \"" << X().Title(w) << "\" " << (g ? ToString(*g) : "gone")
+                 << (X().Viewable(w) ? "" : " (not shown)") << "\n";
+        }
+        return text.str();
+    }
     Process& App() { return *m_app; }
     XWindow Window() const { return m_window; }
     Rect Geometry() { return X().Geometry(m_window).value_or(Rect{}); }
@@ -135,6 +146,14 @@ TEST_P(LauncherPlacement, IsTheSkinsSizeCentredOnTheWorkArea) {
         << "expected " << ToString(expected) << " in the work area " << ToString(area)
         << ", the window is " << ToString(Geometry());
     EXPECT_TRUE(X().Viewable(Window()));
+    // The fore window, which carries the controls, lies exactly over it.
+    EXPECT_TRUE(WaitUntil([&] {
+        for (XWindow w : X().WindowsOf(App().Pid())) {
+            if (X().Viewable(w) && X().Geometry(w) != Geometry())
+                return false;
+        }
+        return X().WindowsOf(App().Pid()).size() >= 2;
+    })) << "the launcher's windows are not over each other:\n" << DescribeWindows();
     SaveScreenshot(X());
 }
 
