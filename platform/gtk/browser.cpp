@@ -1,7 +1,6 @@
 // The browser control on WebKitGTK: one WebKitWebView per control, all sharing one
 // web context with persistent data. Its operations arrive through IDispatch::Invoke;
 // its events go to the event tables of its wrapper, then of its dialog.
-#include "platform/gtk/canvas.h"
 #include "platform/gtk/window_impl.h"
 #include "platform/html.h"
 
@@ -518,23 +517,11 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     GdkRGBA white{1, 1, 1, 1};
     webkit_web_view_set_background_color(view, &white);
 
-    auto* impl = new WindowImpl;
+    WindowImpl* impl = AddChild(dialog, new CWnd, widget, id, style, x, y, cx, cy);
     impl->nativeControl = true;
     impl->wantsTab = true;
-    impl->defaultWnd = new CWnd;
-    impl->wnd = impl->defaultWnd;
-    impl->wnd->m_hWnd = impl;
-    impl->id = id;
-    impl->style = style;
-    impl->x = x;
-    impl->y = y;
-    impl->cx = cx;
-    impl->cy = cy;
-    impl->widget = widget;
-    gtk_widget_set_size_request(widget, cx, cy);
     auto* control = new BrowserControl(impl, view);
     impl->control = control;
-    AddChild(dialog, impl);
 
     GObject* object = G_OBJECT(widget);
     g_signal_connect(object, "decide-policy", G_CALLBACK(OnDecidePolicy), control);

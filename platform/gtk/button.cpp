@@ -7,14 +7,7 @@ namespace vp {
 namespace {
 
 gboolean OnButtonDraw(GtkWidget*, cairo_t* cr, WindowImpl* impl) {
-    HDC dc = CreatePaintDC(cr);
-    impl->paintDC = dc;
-    impl->Send(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
-    if (IsLive(impl)) {
-        impl->Send(WM_PAINT);
-        impl->paintDC = nullptr;
-    }
-    DeletePaintDC(dc);
+    SendPaint(impl, cr);
     return TRUE;
 }
 
@@ -45,28 +38,30 @@ void PaintPlain(WindowImpl* impl, cairo_t* cr) {
 
 WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x, int y, int cx,
                          int cy, DWORD style) {
-    auto* impl = new WindowImpl;
+    GtkWidget* widget = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(widget, (style & WS_TABSTOP) != 0);
+    WindowImpl* impl = AddChild(dialog, new CButton, widget, id, style, x, y, cx, cy);
     impl->pushButton = true;
-    impl->defaultWnd = new CButton;
-    impl->wnd = impl->defaultWnd;
-    impl->wnd->m_hWnd = impl;
-    impl->id = id;
     impl->text = text;
-    impl->style = style;
-    impl->x = x;
-    impl->y = y;
-    impl->cx = cx;
-    impl->cy = cy;
-    impl->widget = gtk_drawing_area_new();
-    gtk_widget_set_can_focus(impl->widget, (style & WS_TABSTOP) != 0);
-    gtk_widget_set_size_request(impl->widget, cx, cy);
-    AddChild(dialog, impl);
     Connect(impl, G_OBJECT(impl->widget), "draw", G_CALLBACK(OnButtonDraw));
     ConnectInput(impl);
     return impl;
 }
 
-void AddChild(WindowImpl* dialog, WindowImpl* child) {
+WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UINT id,
+                     DWORD style, int x, int y, int cx, int cy) {
+    auto* child = new WindowImpl;
+    child->defaultWnd = defaultWnd;
+    child->wnd = defaultWnd;
+    defaultWnd->m_hWnd = child;
+    child->widget = widget;
+    child->id = id;
+    child->style = style;
+    child->x = x;
+    child->y = y;
+    child->cx = cx;
+    child->cy = cy;
+    gtk_widget_set_size_request(widget, cx, cy);
     RegisterLive(child);
     child->parent = dialog;
     dialog->children.push_back(child);
@@ -74,6 +69,7 @@ void AddChild(WindowImpl* dialog, WindowImpl* child) {
     g_object_set_data(G_OBJECT(child->widget), "vp-window", child);
     canvas_put(dialog->canvas, child->widget, child->x, child->y);
     gtk_widget_set_visible(child->widget, (child->style & WS_VISIBLE) != 0);
+    return child;
 }
 
 void ButtonDefault(WindowImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {

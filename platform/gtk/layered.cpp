@@ -76,6 +76,10 @@ void PaintTopLevel(WindowImpl* impl, cairo_t* cr) {
         cairo_restore(cr);
         return;
     }
+    SendPaint(impl, cr);
+}
+
+void SendPaint(WindowImpl* impl, cairo_t* cr) {
     HDC dc = CreatePaintDC(cr);
     impl->paintDC = dc;
     impl->Send(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));

@@ -114,11 +114,15 @@ void BeginMoveLoop(WindowImpl* impl);
 void UpdateShapes(WindowImpl* impl);
 void PaintTopLevel(WindowImpl* impl, cairo_t* cr);
 void EraseDialogBackground(WindowImpl* impl, HDC dc);
+// WM_ERASEBKGND, then WM_PAINT, onto a GTK drawing step.
+void SendPaint(WindowImpl* impl, cairo_t* cr);
 
 // Child controls.
 WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x, int y, int cx,
                          int cy, DWORD style);
-void AddChild(WindowImpl* dialog, WindowImpl* child);
+// A new control of the dialog, served by defaultWnd until a member object takes it over.
+WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UINT id,
+                     DWORD style, int x, int y, int cx, int cy);
 void ButtonDefault(WindowImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Input.
