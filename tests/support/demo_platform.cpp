@@ -53,11 +53,12 @@ HttpResponse HttpRequest(int port, const std::string& method, const std::string&
         close(fd);
         return {};
     }
-    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                          std::to_string(port) + "\r\nConnection: close\r\n";
+    std::string request = method + " " + path +
+                          " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\n";
     if (method != "GET")
-        request += "Content-Type: " + contentType + "\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n";
+        request += "Content-Type: " + contentType +
+                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     request += "\r\n" + body;
     for (size_t sent = 0; sent < request.size();) {
         ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -132,7 +133,9 @@ int DemoPlatform::CountReports(const std::map<std::string, std::string>& members
     return json::CountMatching(Reports(), members);
 }
 
-void DemoPlatform::ClearReports() const { Post("/reports/clear"); }
+void DemoPlatform::ClearReports() const {
+    Post("/reports/clear");
+}
 
 int DemoPlatform::GetCount(const std::string& path) const {
     HttpResponse r = Get("/stats");

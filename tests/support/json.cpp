@@ -70,8 +70,8 @@ private:
 
     std::optional<Value> ParseNumber() {
         size_t start = m_at;
-        while (m_at < m_text.size() && std::string_view("+-0123456789.eE").find(m_text[m_at]) !=
-                                           std::string_view::npos)
+        while (m_at < m_text.size() &&
+               std::string_view("+-0123456789.eE").find(m_text[m_at]) != std::string_view::npos)
             ++m_at;
         std::string number(m_text.substr(start, m_at - start));
         if (number.empty())
@@ -129,12 +129,26 @@ private:
                 return std::nullopt;
             char e = m_text[m_at++];
             switch (e) {
-            case '"': case '\\': case '/': out += e; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+            case '\\':
+            case '/':
+                out += e;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 auto code = Hex4();
                 if (!code)
@@ -224,7 +238,9 @@ std::string Value::Text() const {
     return IsArray() ? "[...]" : "{...}";
 }
 
-std::optional<Value> Parse(std::string_view text) { return Parser(text).Document(); }
+std::optional<Value> Parse(std::string_view text) {
+    return Parser(text).Document();
+}
 
 int CountMatching(const Value& array, const std::map<std::string, std::string>& members) {
     if (!array.IsArray())

@@ -20,7 +20,8 @@ namespace vptest {
 namespace fs = std::filesystem;
 
 TempDir::TempDir(const std::string& prefix) {
-    fs::path base = std::getenv("TMPDIR") ? fs::path(std::getenv("TMPDIR")) : fs::temp_directory_path();
+    fs::path base =
+        std::getenv("TMPDIR") ? fs::path(std::getenv("TMPDIR")) : fs::temp_directory_path();
     std::string pattern = (base / (prefix + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
@@ -177,7 +178,9 @@ Process::Process(std::vector<std::string> argv, const Environment& env, int keep
     }
 }
 
-Process::~Process() { Kill(); }
+Process::~Process() {
+    Kill();
+}
 
 bool Process::Running() {
     if (m_exitCode)
@@ -210,8 +213,12 @@ void Process::Kill(std::chrono::milliseconds grace) {
     }
 }
 
-std::string Process::Stdout() const { return ReadFile(m_output.Path() / "stdout"); }
-std::string Process::Stderr() const { return ReadFile(m_output.Path() / "stderr"); }
+std::string Process::Stdout() const {
+    return ReadFile(m_output.Path() / "stdout");
+}
+std::string Process::Stderr() const {
+    return ReadFile(m_output.Path() / "stderr");
+}
 
 std::vector<pid_t> Process::Descendants() const {
     std::vector<ProcStat> all = AllProcesses();

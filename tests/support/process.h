@@ -36,8 +36,7 @@ class Process {
 public:
     // argv[0] is a path or a name looked up in PATH. keepFd stays open in the child
     // under the same number (for -displayfd).
-    explicit Process(std::vector<std::string> argv, const Environment& env = {},
-                     int keepFd = -1);
+    explicit Process(std::vector<std::string> argv, const Environment& env = {}, int keepFd = -1);
     // Kills what is still running of it.
     ~Process();
     Process(const Process&) = delete;

@@ -85,8 +85,9 @@ TEST(SupportXSession, ServerWindowManagerAndCompositorStartAndGo) {
         EXPECT_TRUE(WaitUntil([&] { return x.Pixel(960, 540) == XSession::kRootColour; }))
             << ColourToString(x.Pixel(960, 540));
         x.CreateTopPanel(40);
-        EXPECT_TRUE(WaitUntil([&] { return x.WorkArea() == (Rect{0, 40, 1920, 1040}); }))
-            << ToString(x.WorkArea());
+        EXPECT_TRUE(WaitUntil([&] {
+            return x.WorkArea() == (Rect{0, 40, 1920, 1040});
+        })) << ToString(x.WorkArea());
     }
     // A second session right after the first gets a display of its own and a bare root.
     XSession bare;

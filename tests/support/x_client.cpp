@@ -14,7 +14,9 @@ namespace vptest {
 namespace {
 
 // Windows come and go while tests look at them; a vanished window is not a failure.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 int ChannelShift(unsigned long mask) {
     int shift = 0;
@@ -118,9 +120,13 @@ XClient::~XClient() {
         XCloseDisplay(m_display);
 }
 
-Window XClient::Root() const { return DefaultRootWindow(m_display); }
+Window XClient::Root() const {
+    return DefaultRootWindow(m_display);
+}
 
-unsigned long XClient::Intern(const char* name) const { return XInternAtom(m_display, name, False); }
+unsigned long XClient::Intern(const char* name) const {
+    return XInternAtom(m_display, name, False);
+}
 
 std::optional<std::vector<unsigned long>> XClient::Property(Window w, const char* name,
                                                             Atom type) const {
@@ -169,8 +175,8 @@ std::vector<Window> XClient::ClientWindows() const {
             continue;
         }
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, top, &attributes) ||
-            attributes.override_redirect || attributes.c_class != InputOutput)
+        if (!XGetWindowAttributes(m_display, top, &attributes) || attributes.override_redirect ||
+            attributes.c_class != InputOutput)
             continue;
         auto leader = Property(top, "WM_CLIENT_LEADER", XA_WINDOW);
         if (leader && !leader->empty() && Window(leader->front()) == top)
@@ -278,14 +284,13 @@ std::optional<Rect> XClient::Geometry(Window w) const {
 
 bool XClient::Viewable(Window w) const {
     XWindowAttributes attributes;
-    return XGetWindowAttributes(m_display, w, &attributes) &&
-           attributes.map_state == IsViewable;
+    return XGetWindowAttributes(m_display, w, &attributes) && attributes.map_state == IsViewable;
 }
 
 std::vector<std::string> XClient::NetWmState(Window w) const {
     std::vector<std::string> names;
-    for (unsigned long atom : Property(w, "_NET_WM_STATE", XA_ATOM).value_or(
-             std::vector<unsigned long>{})) {
+    for (unsigned long atom :
+         Property(w, "_NET_WM_STATE", XA_ATOM).value_or(std::vector<unsigned long>{})) {
         if (char* name = XGetAtomName(m_display, Atom(atom))) {
             names.push_back(name);
             XFree(name);
@@ -348,8 +353,7 @@ void XClient::RequestClose(Window w) const {
     event.xclient.format = 32;
     event.xclient.data.l[0] = CurrentTime;
     event.xclient.data.l[1] = 2; // from a pager
-    XSendEvent(m_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(m_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(m_display, False);
 }
 
@@ -358,13 +362,13 @@ Window XClient::CreateTopPanel(int height) const {
     Window panel = XCreateSimpleWindow(m_display, Root(), 0, 0, unsigned(screen.width),
                                        unsigned(height), 0, 0, 0x333333);
     Atom dock = Intern("_NET_WM_WINDOW_TYPE_DOCK");
-    XChangeProperty(m_display, panel, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&dock), 1);
+    XChangeProperty(m_display, panel, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dock), 1);
     long strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, screen.width - 1, 0, 0};
     XChangeProperty(m_display, panel, Intern("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(strut), 12);
-    XChangeProperty(m_display, panel, Intern("_NET_WM_STRUT"), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(strut), 4);
+    XChangeProperty(m_display, panel, Intern("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(strut), 4);
     XStoreName(m_display, panel, "vptest panel");
     XSizeHints hints{};
     hints.flags = USPosition | PPosition;

@@ -63,7 +63,7 @@ public:
     std::optional<XWindow> FindByPid(pid_t pid) const;
     std::vector<XWindow> WindowsOf(pid_t pid) const;
     std::optional<XWindow> WaitForTitle(const std::string& title,
-                                       std::chrono::milliseconds timeout = 10s) const;
+                                        std::chrono::milliseconds timeout = 10s) const;
     // A viewable client window of this process.
     std::optional<XWindow> WaitForPid(pid_t pid, std::chrono::milliseconds timeout = 10s) const;
     // The first client window that matches.
@@ -80,7 +80,8 @@ public:
     // Names of the _NET_WM_STATE atoms, such as "_NET_WM_STATE_SKIP_TASKBAR".
     std::vector<std::string> NetWmState(XWindow w) const;
     std::vector<IconSize> Icons(XWindow w) const;
-    // The primary monitor's work area: _NET_WORKAREA when a window manager keeps it, else the screen.
+    // The primary monitor's work area: _NET_WORKAREA when a window manager keeps it, else the
+    // screen.
     Rect WorkArea() const;
     Rect ScreenRect() const;
     std::optional<XWindow> ActiveWindow() const;
@@ -89,7 +90,8 @@ public:
 
     // _NET_CLOSE_WINDOW to the root, as a pager or taskbar asks the window manager.
     void RequestClose(XWindow w) const;
-    // A dock window along the top of the screen that reserves this many rows (_NET_WM_STRUT_PARTIAL).
+    // A dock window along the top of the screen that reserves this many rows
+    // (_NET_WM_STRUT_PARTIAL).
     XWindow CreateTopPanel(int height) const;
 
     uint32_t Pixel(int x, int y) const;

@@ -58,8 +58,8 @@ void XSession::StartServer() {
         throw std::runtime_error("pipe failed");
     std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
     m_server = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 size, "-nolisten", "tcp", "-noreset"},
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
+                                 "-nolisten", "tcp", "-noreset"},
         Environment{}, fds[1]);
     close(fds[1]);
     // Xvfb writes the display number it chose once it accepts clients.
@@ -113,8 +113,7 @@ void XSession::StartWindowManager() {
     Environment env = ClientEnvironment();
     env["XDG_CONFIG_HOME"] = (m_dir.Path() / "config").string();
     m_windowManager = std::make_unique<Process>(
-        std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()},
-        env);
+        std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()}, env);
     if (!WaitUntil([&] { return m_client->HasWindowManager(); }, 20s))
         throw std::runtime_error("openbox did not start: " + Tail(*m_windowManager));
     // openbox announces itself before it handles requests, and drops the map requests
@@ -142,7 +141,8 @@ void XSession::StartCompositor() {
 }
 
 Environment XSession::ClientEnvironment() const {
-    return {{"DISPLAY", m_displayName}, {"WAYLAND_DISPLAY", std::nullopt},
+    return {{"DISPLAY", m_displayName},
+            {"WAYLAND_DISPLAY", std::nullopt},
             {"GDK_BACKEND", std::nullopt}};
 }
 

@@ -9,8 +9,12 @@
 
 namespace {
 
-std::string N(int n) { return std::to_string(n); }
-std::string U(const CString& s) { return s.ToUtf8(); }
+std::string N(int n) {
+    return std::to_string(n);
+}
+std::string U(const CString& s) {
+    return s.ToUtf8();
+}
 
 TEST(CString, EdgeCases) {
     const CString abc(u"abcabc");
@@ -76,8 +80,8 @@ TEST(CString, EdgeCases) {
              return U(s);
          },
          "new"},
-        {"UTF-8 round trip",
-         [] { return U(CString::FromUtf8("Orlandel · 关闭 😀")); }, "Orlandel · 关闭 😀"},
+        {"UTF-8 round trip", [] { return U(CString::FromUtf8("Orlandel · 关闭 😀")); },
+         "Orlandel · 关闭 😀"},
         {"invalid UTF-8 gives empty text", [] { return U(CString::FromUtf8("a\xff")); }, ""},
     };
     for (const Case& c : cases)

@@ -14,12 +14,12 @@ TEST(DialogUnits, BecomeRoundedPixels) {
         int cx, cy, width, height;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},   {1, 1, 2, 2}, // 1.5 and 1.625 round up
-        {2, 2, 3, 3},   {4, 4, 6, 7}, // 3.25 rounds down, 6.5 up
-        {694, 411, 1041, 668},        // the back window
-        {801, 508, 1202, 826},        // the fore window: 1201.5 and 825.5
-        {317, 183, 476, 297},         // the game window
-        {520, 289, 780, 470},         // the login browser
+        {0, 0, 0, 0},          {1, 1, 2, 2}, // 1.5 and 1.625 round up
+        {2, 2, 3, 3},          {4, 4, 6, 7}, // 3.25 rounds down, 6.5 up
+        {694, 411, 1041, 668},               // the back window
+        {801, 508, 1202, 826},               // the fore window: 1201.5 and 825.5
+        {317, 183, 476, 297},                // the game window
+        {520, 289, 780, 470},                // the login browser
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cx << " x " << c.cy << " units");
@@ -45,11 +45,21 @@ struct ExpectedTemplate {
 TEST(DialogTemplates, AreRegisteredWithTheirControlsInPlace) {
     const ExpectedTemplate expected[] = {
         {IDD_BACK, 694, 411, u"Veilpane", 0x80C000C8, 0, {}},
-        {IDD_FORE, 801, 508, u"", 0x80C800C8, 0x00080000,
+        {IDD_FORE,
+         801,
+         508,
+         u"",
+         0x80C800C8,
+         0x00080000,
          {{1002, ControlKind::PushButton, 753, 68, 41, 29},
           {1028, ControlKind::ActiveX, 7, 75, 520, 289},
           {1003, ControlKind::PushButton, 458, 67, 39, 27}}},
-        {IDD_GAME, 317, 183, u"Dialog", 0x80CF0048, 0,
+        {IDD_GAME,
+         317,
+         183,
+         u"Dialog",
+         0x80CF0048,
+         0,
          {{1032, ControlKind::ActiveX, 0, 0, 310, 176}}},
     };
     for (const ExpectedTemplate& e : expected) {

@@ -39,7 +39,8 @@ public:
                 unsetenv(name.c_str());
         }
         gdk_set_allowed_backends("x11");
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK cannot open " << session->DisplayName();
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr))
+            << "GTK cannot open " << session->DisplayName();
         gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
         // As the program does at start: without it the fore window's browser cannot be made.
         AfxEnableControlContainer();
@@ -130,8 +131,12 @@ struct Watch {
 // looks right (or ten seconds pass), then ends it with Cancel.
 Observation RunUntilShown(CDialog& dialog, const SkinPixel& opaque,
                           std::function<bool(const Observation&)> looksRight) {
-    Watch watch{&dialog, &g_env->session->X(), opaque, std::move(looksRight),
-                g_get_monotonic_time() + 10 * G_USEC_PER_SEC, {}};
+    Watch watch{&dialog,
+                &g_env->session->X(),
+                opaque,
+                std::move(looksRight),
+                g_get_monotonic_time() + 10 * G_USEC_PER_SEC,
+                {}};
     g_timeout_add(
         50,
         [](gpointer data) -> gboolean {
@@ -163,7 +168,7 @@ SkinPixel OpaqueSkinPoint() {
     return points.empty() ? SkinPixel{} : points[points.size() / 2];
 }
 
-TEST(BackWindowWithoutImageDecoding, ShowsAPlainOpaqueWindowOfTheSkinsSizeAndSaysWhy) {
+TEST(SkinFallback, WithoutImageDecodingShowsAPlainOpaqueWindowOfTheSkinsSizeAndSaysWhy) {
     StderrCapture capture;
     std::string err;
     Observation seen;
@@ -189,7 +194,7 @@ TEST(BackWindowWithoutImageDecoding, ShowsAPlainOpaqueWindowOfTheSkinsSizeAndSay
 
 // The same run with image decoding started shows the skin and says nothing: the
 // message above is about the failure, not about every start.
-TEST(BackWindowWithImageDecoding, ShowsTheSkinAndSaysNothing) {
+TEST(SkinFallback, WithImageDecodingShowsTheSkinAndSaysNothing) {
     Gdiplus::ULONG_PTR token = 0;
     Gdiplus::GdiplusStartupInput input;
     ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);

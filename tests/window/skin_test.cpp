@@ -61,7 +61,8 @@ protected:
         ASSERT_TRUE(WaitUntil([&] {
             auto g = X().Geometry(m_window);
             return g && g->width == SkinImage::kWidth && g->height == SkinImage::kHeight;
-        })) << "the window is " << ToString(Geometry());
+        })) << "the window is "
+            << ToString(Geometry());
         if (!WaitForSkinOnScreen()) {
             SaveScreenshot(X(), "not-ready");
             FAIL() << "the skin did not show on screen; the launcher's windows:\n"
@@ -137,7 +138,8 @@ struct PlacementCase {
 class LauncherPlacement : public LauncherTest, public testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(LauncherPlacement, IsTheSkinsSizeCentredOnTheWorkArea) {
-    Start({.windowManager = GetParam().windowManager}, GetParam().panelHeight);
+    ASSERT_NO_FATAL_FAILURE(
+        Start({.windowManager = GetParam().windowManager}, GetParam().panelHeight));
     Rect area = X().WorkArea();
     Rect expected{area.x + (area.width - SkinImage::kWidth) / 2,
                   area.y + (area.height - SkinImage::kHeight) / 2, SkinImage::kWidth,
@@ -153,18 +155,19 @@ TEST_P(LauncherPlacement, IsTheSkinsSizeCentredOnTheWorkArea) {
                 return false;
         }
         return X().WindowsOf(App().Pid()).size() >= 2;
-    })) << "the launcher's windows are not over each other:\n" << DescribeWindows();
+    })) << "the launcher's windows are not over each other:\n"
+        << DescribeWindows();
     SaveScreenshot(X());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Desktops, LauncherPlacement,
-    testing::Values(PlacementCase{"Openbox", true, 0}, PlacementCase{"OpenboxWithPanel", true, 48},
-                    PlacementCase{"BareServer", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, LauncherPlacement,
+                         testing::Values(PlacementCase{"Openbox", true, 0},
+                                         PlacementCase{"OpenboxWithPanel", true, 48},
+                                         PlacementCase{"BareServer", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LauncherTest, OnlyTheBackWindowShowsInTheTaskbarWithTitleClassAndIcon) {
-    Start({.windowManager = true});
+    ASSERT_NO_FATAL_FAILURE(Start({.windowManager = true}));
     // The window manager writes _NET_WM_STATE once it manages a window; the fore window
     // is owned by the back window and stays out of the taskbar.
     std::vector<XWindow> inTaskbar;
@@ -177,7 +180,8 @@ TEST_F(LauncherTest, OnlyTheBackWindowShowsInTheTaskbarWithTitleClassAndIcon) {
                 inTaskbar.push_back(w);
         }
         return inTaskbar.size() == 1 && inTaskbar[0] == Window();
-    })) << inTaskbar.size() << " windows of the launcher in the taskbar";
+    })) << inTaskbar.size()
+        << " windows of the launcher in the taskbar";
     EXPECT_EQ(X().Title(Window()), kTitle);
     EXPECT_EQ(X().WmClass(Window()), (std::vector<std::string>{"veilpane", "Veilpane"}));
 
@@ -217,7 +221,7 @@ struct Mismatches {
 TEST_P(LauncherSkin, TransparentPointsShowTheDesktopAndOpaqueOnesTheSkin) {
     constexpr int kTolerance = 3;
     const bool composited = GetParam().compositor;
-    Start({.windowManager = true, .compositor = composited});
+    ASSERT_NO_FATAL_FAILURE(Start({.windowManager = true, .compositor = composited}));
     ASSERT_EQ(X().HasCompositor(), composited);
     Rect g = Geometry();
 
@@ -226,6 +230,9 @@ TEST_P(LauncherSkin, TransparentPointsShowTheDesktopAndOpaqueOnesTheSkin) {
     auto translucent = Skin().Sample([](uint8_t a) { return a > 0 && a < 255; }, 100);
     ASSERT_GE(transparent.size(), 20u) << "too few transparent skin points to sample";
     ASSERT_GE(opaque.size(), 20u) << "too few opaque skin points to sample";
+    if (composited) {
+        ASSERT_GE(translucent.size(), 20u) << "too few translucent skin points to sample";
+    }
 
     auto check = [&](const Picture& screen, const std::vector<SkinPixel>& points,
                      const std::function<uint32_t(const SkinPixel&)>& expected) {
@@ -245,7 +252,8 @@ TEST_P(LauncherSkin, TransparentPointsShowTheDesktopAndOpaqueOnesTheSkin) {
 
     auto wrong = check(screen, opaque, skin);
     EXPECT_EQ(wrong->count, 0) << wrong->count << " of " << opaque.size()
-                               << " opaque points do not show the skin:\n" << wrong->first.str();
+                               << " opaque points do not show the skin:\n"
+                               << wrong->first.str();
     wrong = check(screen, transparent, desktop);
     EXPECT_EQ(wrong->count, 0) << wrong->count << " of " << transparent.size()
                                << " transparent points do not show the desktop:\n"
@@ -303,7 +311,7 @@ protected:
 };
 
 TEST_P(LauncherDrag, PressOnTheSkinMovesTheWindowByExactlyTheDrag) {
-    Start({.windowManager = GetParam().windowManager});
+    ASSERT_NO_FATAL_FAILURE(Start({.windowManager = GetParam().windowManager}));
     Rect start = Geometry();
     ASSERT_TRUE(WaitForGeometry(start));
 
@@ -347,7 +355,12 @@ bool Focused(XClient& x, XWindow w) {
 }
 
 TEST_P(LauncherClose, EndsTheProcessWithCodeZeroAndLeavesNothingBehind) {
-    Start({.windowManager = GetParam().windowManager});
+    ASSERT_NO_FATAL_FAILURE(Start({.windowManager = GetParam().windowManager}));
+    // The login page is up, so the browser's helper processes run: their going is checked below.
+    ASSERT_TRUE(WaitUntil([&] { return m_demo->GetCount("/client_login.html") > 0; }))
+        << "the login page was never fetched";
+    ASSERT_TRUE(WaitUntil([&] { return !App().Descendants().empty(); }))
+        << "the launcher started no helper processes";
     SaveScreenshot(X());
     SkinPixel opaque = OpaquePoint();
     GetParam().close(X(), Window(), OnScreen(opaque));
@@ -368,37 +381,37 @@ void ClickAndFocus(XClient& x, XWindow w, Point p) {
     EXPECT_TRUE(Focused(x, w)) << "a click on the skin did not focus the launcher";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, LauncherClose,
-    testing::Values(
-        CloseCase{"WindowManagerClose", true,
-                  [](XClient& x, XWindow w, Point) { x.RequestClose(w); }},
-        CloseCase{"AltF4WithOpenbox", true,
-                  [](XClient& x, XWindow w, Point) {
-                      EXPECT_TRUE(Focused(x, w));
-                      x.Key(XK_F4, {XK_Alt_L});
-                  }},
-        CloseCase{"AltF4OnABareServer", false,
-                  [](XClient& x, XWindow, Point p) {
-                      x.MovePointer(p.x, p.y);
-                      x.Key(XK_F4, {XK_Alt_L});
-                  }},
-        CloseCase{"EscapeAfterAClickOnTheSkin", true,
-                  [](XClient& x, XWindow w, Point p) {
-                      ClickAndFocus(x, w, p);
-                      x.Key(XK_Escape);
-                  }},
-        CloseCase{"EnterAfterAClickOnTheSkin", true,
-                  [](XClient& x, XWindow w, Point p) {
-                      ClickAndFocus(x, w, p);
-                      x.Key(XK_Return);
-                  }},
-        CloseCase{"EscapeOnABareServer", false,
-                  [](XClient& x, XWindow w, Point p) {
-                      ClickAndFocus(x, w, p);
-                      x.Key(XK_Escape);
-                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, LauncherClose,
+                         testing::Values(CloseCase{"WindowManagerClose", true,
+                                                   [](XClient& x, XWindow w, Point) {
+                                                       x.RequestClose(w);
+                                                   }},
+                                         CloseCase{"AltF4WithOpenbox", true,
+                                                   [](XClient& x, XWindow w, Point) {
+                                                       EXPECT_TRUE(Focused(x, w));
+                                                       x.Key(XK_F4, {XK_Alt_L});
+                                                   }},
+                                         CloseCase{"AltF4OnABareServer", false,
+                                                   [](XClient& x, XWindow, Point p) {
+                                                       x.MovePointer(p.x, p.y);
+                                                       x.Key(XK_F4, {XK_Alt_L});
+                                                   }},
+                                         CloseCase{"EscapeAfterAClickOnTheSkin", true,
+                                                   [](XClient& x, XWindow w, Point p) {
+                                                       ClickAndFocus(x, w, p);
+                                                       x.Key(XK_Escape);
+                                                   }},
+                                         CloseCase{"EnterAfterAClickOnTheSkin", true,
+                                                   [](XClient& x, XWindow w, Point p) {
+                                                       ClickAndFocus(x, w, p);
+                                                       x.Key(XK_Return);
+                                                   }},
+                                         CloseCase{"EscapeOnABareServer", false,
+                                                   [](XClient& x, XWindow w, Point p) {
+                                                       ClickAndFocus(x, w, p);
+                                                       x.Key(XK_Escape);
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct NoDisplayCase {
     const char* name;
@@ -411,8 +424,10 @@ class LauncherWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(LauncherWithoutDisplay, SaysSoInOneLineAndExitsWithCodeOne) {
     UserDirs dirs;
-    Environment env = {{"DISPLAY", GetParam().display}, {"WAYLAND_DISPLAY", std::nullopt},
-                       {"GDK_BACKEND", std::nullopt}, {"NO_AT_BRIDGE", "1"},
+    Environment env = {{"DISPLAY", GetParam().display},
+                       {"WAYLAND_DISPLAY", std::nullopt},
+                       {"GDK_BACKEND", std::nullopt},
+                       {"NO_AT_BRIDGE", "1"},
                        {"XDG_CONFIG_HOME", dirs.ConfigHome().string()},
                        {"XDG_RUNTIME_DIR", dirs.RuntimeDir().string()}};
     Process app({VEILPANE_BINARY}, env);
@@ -426,11 +441,10 @@ TEST_P(LauncherWithoutDisplay, SaysSoInOneLineAndExitsWithCodeOne) {
     EXPECT_TRUE(app.WaitForNoDescendants(10s).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Displays, LauncherWithoutDisplay,
-    testing::Values(NoDisplayCase{"Unreachable", ":99999", ":99999"},
-                    NoDisplayCase{"Unset", std::nullopt, "DISPLAY"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Displays, LauncherWithoutDisplay,
+                         testing::Values(NoDisplayCase{"Unreachable", ":99999", ":99999"},
+                                         NoDisplayCase{"Unset", std::nullopt, "DISPLAY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vptest
