@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 
 namespace vptest {
@@ -39,6 +42,32 @@ TEST(SupportProcess, OrphansInItsSessionStillCount) {
     EXPECT_EQ(left.size(), 1u);
     p.Kill();
     EXPECT_TRUE(p.WaitForNoDescendants(5s).empty());
+}
+
+bool Gone(pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+}
+
+TEST(SupportProcess, DiesWithATestProcessThatEndsWithoutCleaningUp) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        // A test that a timeout kills runs no destructors.
+        auto* p = new Process({"sleep", "60"});
+        pid_t pid = p->Pid();
+        (void)!write(fds[1], &pid, sizeof pid);
+        _exit(0);
+    }
+    pid_t child = 0;
+    ASSERT_EQ(read(fds[0], &child, sizeof child), ssize_t(sizeof child));
+    close(fds[0]);
+    close(fds[1]);
+    waitpid(test, nullptr, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Gone(child); })) << DescribeProcess(child);
 }
 
 TEST(SupportJson, ParsesWhatTheServerWrites) {
