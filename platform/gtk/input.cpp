@@ -257,9 +257,17 @@ void BeginMoveLoop(WindowImpl* impl) {
     if (!window || !impl->mapped || impl->moving)
         return;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-    GdkDevice* pointer = gdk_seat_get_pointer(seat);
-    gdk_device_get_position_double(pointer, nullptr, &impl->moveStartRootX,
-                                   &impl->moveStartRootY);
+    // The drag starts where the press was, however late the move loop begins.
+    GdkEvent* press = gtk_get_current_event();
+    if (press && press->type == GDK_BUTTON_PRESS) {
+        impl->moveStartRootX = press->button.x_root;
+        impl->moveStartRootY = press->button.y_root;
+    } else {
+        gdk_device_get_position_double(gdk_seat_get_pointer(seat), nullptr,
+                                       &impl->moveStartRootX, &impl->moveStartRootY);
+    }
+    if (press)
+        gdk_event_free(press);
     impl->moveStartX = impl->x;
     impl->moveStartY = impl->y;
     GdkGrabStatus status = gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE,

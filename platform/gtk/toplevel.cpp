@@ -47,38 +47,48 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, WindowImpl* impl) {
     return TRUE;
 }
 
-gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, WindowImpl* impl) {
+void TakePosition(WindowImpl* impl, int x, int y) {
     if (impl->awaitingPlacement) {
         impl->awaitingPlacement = false;
-        bool placedElsewhere = (event->x != impl->x || event->y != impl->y) &&
-                               !Confirm(impl->pendingPositions, event->x, event->y);
+        bool placedElsewhere =
+            (x != impl->x || y != impl->y) && !Confirm(impl->pendingPositions, x, y);
         if (placedElsewhere && !impl->maximized) {
             // Window managers may place a re-shown window anywhere; it belongs where it was.
             Remember(impl->pendingPositions, impl->x, impl->y);
             gtk_window_move(GTK_WINDOW(impl->widget), impl->x, impl->y);
-            return FALSE;
+            return;
         }
     }
-    bool moved = event->x != impl->confirmedX || event->y != impl->confirmedY;
-    bool sized = event->width != impl->confirmedCx || event->height != impl->confirmedCy;
-    impl->confirmedX = event->x;
-    impl->confirmedY = event->y;
-    impl->confirmedCx = event->width;
-    impl->confirmedCy = event->height;
-    if (moved && !Confirm(impl->pendingPositions, event->x, event->y) &&
-        (event->x != impl->x || event->y != impl->y)) {
-        impl->pendingPositions.clear();
-        impl->x = event->x;
-        impl->y = event->y;
-        impl->Send(WM_MOVE, 0, MAKELPARAM(impl->x, impl->y));
-    }
-    if (IsLive(impl) && sized && !Confirm(impl->pendingSizes, event->width, event->height) &&
-        (event->width != impl->cx || event->height != impl->cy)) {
-        impl->pendingSizes.clear();
-        impl->cx = event->width;
-        impl->cy = event->height;
-        impl->Send(WM_SIZE, SizeType(impl), MAKELPARAM(impl->cx, impl->cy));
-    }
+    bool moved = x != impl->confirmedX || y != impl->confirmedY;
+    impl->confirmedX = x;
+    impl->confirmedY = y;
+    if (!moved || Confirm(impl->pendingPositions, x, y) || (x == impl->x && y == impl->y))
+        return;
+    impl->pendingPositions.clear();
+    impl->x = x;
+    impl->y = y;
+    impl->Send(WM_MOVE, 0, MAKELPARAM(impl->x, impl->y));
+}
+
+void TakeSize(WindowImpl* impl, int cx, int cy) {
+    bool sized = cx != impl->confirmedCx || cy != impl->confirmedCy;
+    impl->confirmedCx = cx;
+    impl->confirmedCy = cy;
+    if (!sized || Confirm(impl->pendingSizes, cx, cy) || (cx == impl->cx && cy == impl->cy))
+        return;
+    impl->pendingSizes.clear();
+    impl->cx = cx;
+    impl->cy = cy;
+    impl->Send(WM_SIZE, SizeType(impl), MAKELPARAM(impl->cx, impl->cy));
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, WindowImpl* impl) {
+    // Under a window manager only its own (synthetic) notices carry the position: the
+    // server's, sent while a window is put into its frame, can say 0,0.
+    if (event->send_event || !IsWindowManagerRunning())
+        TakePosition(impl, event->x, event->y);
+    if (IsLive(impl))
+        TakeSize(impl, event->width, event->height);
     return FALSE;
 }
 
