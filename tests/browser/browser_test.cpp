@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <X11/keysym.h>
 
@@ -107,6 +108,71 @@ template <typename F> auto OnMain(F f) -> decltype(f()) {
         call, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     if (future.wait_for(20s) != std::future_status::ready)
         throw std::runtime_error("the main thread did not answer within 20 s");
+    return future.get();
+}
+
+// The web view at this place of the test dialog, found through GTK (main thread only).
+WebKitWebView* ViewAt(const RECT& place) {
+    struct Search {
+        const RECT& place;
+        WebKitWebView* found = nullptr;
+        void Walk(GtkWidget* widget) {
+            GtkAllocation a;
+            gtk_widget_get_allocation(widget, &a);
+            if (WEBKIT_IS_WEB_VIEW(widget) && a.x == place.left && a.y == place.top)
+                found = WEBKIT_WEB_VIEW(widget);
+            else if (GTK_IS_CONTAINER(widget))
+                gtk_container_foreach(
+                    GTK_CONTAINER(widget),
+                    [](GtkWidget* child, gpointer self) {
+                        static_cast<Search*>(self)->Walk(child);
+                    },
+                    this);
+        }
+    } search{place};
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(w->data)), kBrowserTestTitle) == 0)
+            search.Walk(GTK_WIDGET(w->data));
+    }
+    g_list_free(windows);
+    return search.found;
+}
+
+// What a script evaluated in the page's own world gives, as text.
+std::string EvaluateInPage(const RECT& place, const std::string& script) {
+    auto promise = std::make_shared<std::promise<std::string>>();
+    auto future = promise->get_future();
+    OnMain([&] {
+        WebKitWebView* view = ViewAt(place);
+        if (!view) {
+            promise->set_value("(no view)");
+            return;
+        }
+        webkit_web_view_evaluate_javascript(
+            view, script.c_str(), -1, nullptr, nullptr, nullptr,
+            [](GObject* object, GAsyncResult* result, gpointer data) {
+                auto* answer = static_cast<std::shared_ptr<std::promise<std::string>>*>(data);
+                GError* error = nullptr;
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                    WEBKIT_WEB_VIEW(object), result, &error);
+                std::string text = "(error)";
+                if (value) {
+                    char* s = jsc_value_to_string(value);
+                    text = s;
+                    g_free(s);
+                    g_object_unref(value);
+                } else if (error) {
+                    text = std::string("(error: ") + error->message + ")";
+                }
+                g_clear_error(&error);
+                (*answer)->set_value(text);
+                delete answer;
+            },
+            new std::shared_ptr<std::promise<std::string>>(promise));
+    });
+    if (future.wait_for(20s) != std::future_status::ready)
+        return "(no answer)";
     return future.get();
 }
 
@@ -321,6 +387,13 @@ TEST(Browser, DocumentCompleteStripsScrollBarsAndBorderOnlyInTheLoginBrowser) {
                 "border"))
                 << "login " << vptest::ToString(login) << ", game " << vptest::ToString(game);
 
+            // What the page's own scripts see of its body.
+            const std::string body = "const b = document.body, c = getComputedStyle(b);"
+                                     "[b.getAttribute('scroll'), c.overflow, c.borderTopWidth,"
+                                     " c.borderTopStyle].join(' ')";
+            EXPECT_EQ(EvaluateInPage(CBrowserTestDialog::kLoginRect, body), "no hidden 0px none");
+            EXPECT_EQ(EvaluateInPage(CBrowserTestDialog::kGameRect, body), " visible 8px solid");
+
             // Nor does the login page scroll: the wheel over it changes nothing, while the
             // same wheel over the game browser's page, given after it, scrolls that one.
             Picture before = d.X().Capture();
@@ -431,7 +504,11 @@ TEST(Browser, SilentAnswersScriptDialogsWithoutShowingThem) {
                 report["page"] = "/test/alert.html";
                 EXPECT_TRUE(d.WaitForReport(report)) << "no report " << report["type"];
             }
-            vptest::SaveScreenshot(d.X());
+            // No dialog over the page either: it shows its white page.
+            Picture shot = vptest::SaveScreenshot(d.X());
+            Rect login = d.LoginOnScreen();
+            EXPECT_GT(CountPixels(shot, login, [](uint32_t c) { return c == 0xffffff; }),
+                      login.width * login.height * 9 / 10);
             EXPECT_EQ(d.X().WindowsOf(getpid()).size(), 1u);
         });
 }
