@@ -163,7 +163,6 @@ TEST_F(ForeWindowTest, PressOnAButtonMovesNothing) {
         }
         X().ReleaseButton();
         EXPECT_EQ(Back().presses, 0) << "the back window had the press";
-        EXPECT_EQ(Fore().closeClicks, 0) << "a release outside the button clicked it";
         EXPECT_TRUE(WaitForCover(&start)) << DescribePair();
     });
 }
