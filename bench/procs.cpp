@@ -215,17 +215,21 @@ std::vector<ProcInfo> ProcessTree::Members() {
     return out;
 }
 
-long ProcessTree::PssKiB(std::map<std::string, long>* by_name) {
-    long total = 0;
+ProcessTree::Memory ProcessTree::MemoryNow() {
+    Memory m;
     for (const ProcInfo& p : Members()) {
-        long long pss = ProcField("/proc/" + std::to_string(p.pid) + "/smaps_rollup", "Pss");
+        std::string rollup = "/proc/" + std::to_string(p.pid) + "/smaps_rollup";
+        long long pss = ProcField(rollup, "Pss");
         if (pss < 0)
             continue;
-        total += long(pss);
-        if (by_name)
-            (*by_name)[p.name] += long(pss);
+        m.pss += long(pss);
+        m.pss_anon += long(std::max(0LL, ProcField(rollup, "Pss_Anon")));
+        m.uss += long(std::max(0LL, ProcField(rollup, "Private_Clean")) +
+                      std::max(0LL, ProcField(rollup, "Private_Dirty")));
+        m.rss += long(std::max(0LL, ProcField(rollup, "Rss")));
+        m.pss_by_name[p.name] += long(pss);
     }
-    return total;
+    return m;
 }
 
 ProcessTree::Cpu ProcessTree::CpuNow() {
@@ -249,6 +253,16 @@ ProcessTree::Cpu ProcessTree::CpuNow() {
             long long s = (v > 0 ? v : 0) + (n > 0 ? n : 0);
             cpu.switches += s;
             ++cpu.threads;
+            std::string comm = ReadAll(task + "/comm");
+            if (!comm.empty() && comm.back() == '\n')
+                comm.pop_back();
+            std::replace(comm.begin(), comm.end(), ' ', '_');
+            std::string who = p.name.substr(0, p.name.find(':')) + "/" + comm;
+            if (p.pid == m_leader && std::atol(e->d_name) == m_leader)
+                who = p.name + "/main";
+            auto& [switches, runtime] = cpu.by_thread[who];
+            switches += s;
+            runtime += std::atoll(ReadAll(task + "/schedstat").c_str());
             if (p.pid == m_leader && std::atol(e->d_name) == m_leader)
                 cpu.main_switches = s;
         }

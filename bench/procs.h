@@ -27,8 +27,11 @@ public:
     bool LeaderAlive();
     std::vector<ProcInfo> Members();
 
-    // Sum of Pss over all members, in KiB, and by member name.
-    long PssKiB(std::map<std::string, long>* by_name = nullptr);
+    struct Memory {
+        long pss = 0, pss_anon = 0, uss = 0, rss = 0; // KiB, summed over the members
+        std::map<std::string, long> pss_by_name;
+    };
+    Memory MemoryNow();
 
     struct Cpu {
         long long ticks = 0;        // utime + stime, in clock ticks
@@ -36,6 +39,8 @@ public:
         long long switches = 0;     // voluntary + involuntary, all live threads
         long long main_switches = 0;
         int threads = 0;
+        // By "process/thread" name: switches and run time.
+        std::map<std::string, std::pair<long long, long long>> by_thread;
     };
     Cpu CpuNow();
 

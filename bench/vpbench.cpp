@@ -5,7 +5,7 @@
 //   vpbench paint-root --display D
 //   vpbench wait-desktop --display D
 //   vpbench round --kind veilpane|chromium --display D --port P --round N
-//                 [--skin PNG] [--settle S] [--idle S] -- COMMAND...
+//                 [--skin PNG] [--settle S] [--idle S] [--sign-in 0|1] -- COMMAND...
 //   vpbench summary RESULTS
 //   vpbench sweep --tag NAME=VALUE     (ends every process with that in its environment)
 //
@@ -148,6 +148,7 @@ public:
         : m_kind(args.Get("kind")), m_round(args.Get("round", "0")),
           m_port(std::stoi(args.Get("port"))), m_x(args.Get("display")),
           m_settle(std::stod(args.Get("settle", "2"))), m_idle(std::stod(args.Get("idle", "10"))),
+          m_signIn(args.Get("sign-in", "1") == "1"),
           m_command(args.command) {
         if (m_kind == "veilpane")
             m_samples = PickSkinSamples(args.Get("skin"));
@@ -181,6 +182,7 @@ private:
     int m_port;
     XScreen m_x;
     double m_settle, m_idle;
+    bool m_signIn;
     std::vector<std::string> m_command;
     std::vector<SkinSample> m_samples;
     Clock::time_point m_start;
@@ -274,9 +276,12 @@ bool Round::HasReport(const std::string& type, const std::string& page, const st
 }
 
 void Round::Measure(const std::string& when, ProcessTree& tree) {
-    std::map<std::string, long> by_name;
-    long pss = tree.PssKiB(&by_name);
-    Print("pss_" + when + "_mib", pss / 1024.0);
+    ProcessTree::Memory memory = tree.MemoryNow();
+    const auto& by_name = memory.pss_by_name;
+    Print("pss_" + when + "_mib", memory.pss / 1024.0);
+    Print("pss_anon_" + when + "_mib", memory.pss_anon / 1024.0);
+    Print("uss_" + when + "_mib", memory.uss / 1024.0);
+    Print("rss_" + when + "_mib", memory.rss / 1024.0);
     std::map<std::string, int> count;
     for (const ProcInfo& p : tree.Members())
         ++count[p.name];
@@ -298,6 +303,14 @@ void Round::MeasureIdle(ProcessTree& tree) {
     Print("idle_main_wakeups", double(after.main_switches - before.main_switches) * scale);
     Print("idle_all_wakeups", double(after.switches - before.switches) * scale);
     Print("threads", double(after.threads));
+    for (const auto& [who, now] : after.by_thread) {
+        auto then = before.by_thread.count(who) ? before.by_thread[who]
+                                                : std::pair<long long, long long>{0, 0};
+        if (now.first > then.first)
+            Print("idle_wakeups_by:" + who, double(now.first - then.first) * scale);
+        if (now.second > then.second)
+            Print("idle_ms_by:" + who, double(now.second - then.second) / 1e6 * scale);
+    }
 }
 
 bool Round::SignIn(const WindowInfo& skin, ProcessTree& tree) {
@@ -374,6 +387,8 @@ int Round::Run() {
     bool veilpane = m_kind == "veilpane";
     std::vector<std::string> env;
     m_start = Clock::now();
+    // For lining up with traces taken with the monotonic clock (perf record -k monotonic).
+    Print("start_monotonic_s", std::chrono::duration<double>(m_start.time_since_epoch()).count());
     ProcessTree tree(m_command, env);
 
     auto mine = [veilpane](const WindowInfo& c) {
@@ -402,6 +417,8 @@ int Round::Run() {
     for (Milestone* m : {&mapped, &visible, &requested, &loaded})
         if (m->seen)
             Print(m->key + "_ms", Ms(m->at - m_start));
+    if (visible.seen)
+        Print("window_id", double(skin.id));
     if (!ok || !tree.LeaderAlive()) {
         Note(tree.LeaderAlive() ? "gave up" : "the program exited early");
         return 1;
@@ -411,7 +428,7 @@ int Round::Run() {
     Pause(m_settle);
     Measure("login", tree);
     MeasureIdle(tree);
-    if (veilpane && !SignIn(skin, tree)) {
+    if (veilpane && m_signIn && !SignIn(skin, tree)) {
         Note("signing in did not open the game");
         return 1;
     }
@@ -433,6 +450,9 @@ constexpr Row kRows[] = {
     {"login_page_requested_ms", "exec -> login page requested [ms]"},
     {"login_page_load_ms", "exec -> login page load report [ms]"},
     {"pss_login_mib", "PSS, login page idle [MiB]"},
+    {"pss_anon_login_mib", "  of which anonymous (PSS_Anon) [MiB]"},
+    {"uss_login_mib", "  USS, private to the tree's processes [MiB]"},
+    {"rss_login_mib", "  RSS, summed [MiB]"},
     {"procs_login", "processes"},
     {"idle_cpu_ms", "idle CPU per 10 s, utime+stime [ms]"},
     {"idle_runtime_ms", "idle CPU per 10 s, schedstat [ms]"},
@@ -447,6 +467,8 @@ constexpr Row kRows[] = {
     {"nav_to_game_page_painted_ms", "sign-in -> game page painted [ms] (pause 1000)"},
     {"nav_to_game_page_load_ms", "sign-in -> game page load report [ms] (pause 1000)"},
     {"pss_game_mib", "PSS, game window open [MiB]"},
+    {"pss_anon_game_mib", "  of which anonymous (PSS_Anon) [MiB]"},
+    {"uss_game_mib", "  USS, private to the tree's processes [MiB]"},
     {"procs_game", "processes, game window open"},
 };
 
@@ -536,6 +558,28 @@ int Summary(const std::string& path) {
                     name += " (x" + Fmt(Median(counts)) + ")";
                 std::printf("  %-9s %-44s %8.1f\n", kind, name.c_str(), Median(kinds[kind]));
             }
+    }
+
+    // Idle wake-ups by thread: what keeps waking, medians over the rounds.
+    std::printf("\nIdle wake-ups / CPU ms per 10 s by process/thread (medians, top 8 each):\n");
+    for (const char* kind : {"veilpane", "chromium"}) {
+        std::vector<std::pair<double, std::string>> top;
+        size_t rounds_of_kind = rounds[std::string(kind) == "veilpane" ? 0 : 1].size();
+        for (auto& [key, kinds] : values) {
+            if (key.rfind("idle_wakeups_by:", 0) != 0 || !kinds.count(kind))
+                continue;
+            std::vector<double> v = kinds[kind];
+            v.resize(std::max(v.size(), rounds_of_kind), 0.0); // rounds where it slept
+            top.push_back({Median(v), key.substr(16)});
+        }
+        std::sort(top.rbegin(), top.rend());
+        if (top.size() > 8)
+            top.resize(8);
+        for (auto& [wakeups, who] : top) {
+            std::vector<double> ms = values["idle_ms_by:" + who][kind];
+            ms.resize(std::max(ms.size(), rounds_of_kind), 0.0);
+            std::printf("  %-9s %-44s %8.0f %8.1f\n", kind, who.c_str(), wakeups, Median(ms));
+        }
     }
 
     struct Goal {
