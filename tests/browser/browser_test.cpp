@@ -236,7 +236,6 @@ public:
     XClient& X() { return m_x; }
     EventLog& Log() { return m_dialog.m_log; }
     vptest::DemoPlatform& Platform() { return *g.platform; }
-    std::string Url(const std::string& path) const { return g.platform->Url(path); }
 
     // The dialog's window once it is on the screen.
     bool WaitForWindow() {
@@ -248,7 +247,6 @@ public:
             20s);
         return m_window.has_value();
     }
-    vptest::XWindow Window() const { return *m_window; }
     // A rectangle of the dialog's client area in screen coordinates.
     Rect OnScreen(const Rect& client) const {
         auto geometry = m_x.Geometry(*m_window);
