@@ -1,0 +1,502 @@
+// The launcher as a player meets it: the real binary, its login page, its buttons, its
+// skin and its settings.
+#include "e2e/fixture.h"
+#include "support/skin.h"
+
+#include <X11/keysym.h>
+#include <arpa/inet.h>
+#include <cairo.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace vptest::e2e {
+namespace {
+
+const SkinImage& Skin() {
+    static const SkinImage skin;
+    return skin;
+}
+
+// What the screen shows for a skin pixel with nothing of the fore window over it.
+uint32_t SkinOnScreen(int x, int y) {
+    return SkinImage::Over(Skin().At(x, y), XSession::kRootColour);
+}
+
+class Launcher : public Veilpane {};
+
+// Launches one after another in one session: the fore window, with the login page and
+// the buttons, must land over the back window every time.
+TEST_F(Launcher, OpensWithTheForeWindowExactlyOverTheBackEveryTime) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    constexpr int kLaunches = 10;
+    for (int i = 1; i <= kLaunches; ++i) {
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_TRUE(WaitForReport("/client_login.html",
+                                  [](const Report& r) { return r.type == "load"; }));
+        if (!ForeOverBack(5s)) {
+            SaveScreenshot(X(), "launch-" + std::to_string(i));
+            FAIL() << "launch " << i << " of " << kLaunches
+                   << ": the fore window did not open over the back window, so the login "
+                      "page and the buttons are away from the skin; the windows:\n"
+                   << DescribeWindows();
+        }
+        X().RequestClose(Back());
+        ASSERT_TRUE(App().WaitForExit(15s)) << "launch " << i << " did not end";
+        Demo().ClearReports();
+    }
+}
+
+// ----------------------------------------------------------------------------
+// The login browser's place, and what the launcher strips from the page.
+
+struct DesktopCase {
+    const char* name;
+    bool compositor;
+};
+
+void PrintTo(const DesktopCase& c, std::ostream* os) { *os << c.name; }
+
+class LauncherBrowser : public Veilpane, public testing::WithParamInterface<DesktopCase> {};
+
+// A tall page with a red body border and default scroll bars: only the launcher's
+// changes to the page keep them off screen.
+TEST_P(LauncherBrowser, CoversExactlyItsRectWithoutScrollBarOrBorder) {
+    ASSERT_TRUE(Skin().Loaded());
+    StartSession({.windowManager = true, .compositor = GetParam().compositor});
+    Dirs().SetLoginUrl(Demo().Url("/test/tall.html"));
+    ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack("/test/tall.html"));
+    Rect g = GeometryOf(Back());
+    const Rect& b = kBrowserRect;
+
+    struct Finding {
+        std::string what;
+        int x, y;
+        uint32_t colour;
+    };
+    auto inspect = [&](const Picture& screen) {
+        std::vector<Finding> wrong;
+        auto at = [&](int x, int y) { return screen.At(g.x + x, g.y + y); };
+        auto light = [](uint32_t c) {
+            return ((c >> 16) & 0xFF) >= 0xB0 && ((c >> 8) & 0xFF) >= 0xB0 && (c & 0xFF) >= 0xB0;
+        };
+        // The page's first and last rows and columns are the browser's; one pixel
+        // further out is the skin.
+        for (int y = b.y + 10; y < b.y + b.height - 10; y += 37) {
+            for (int x : {b.x, b.x + b.width - 1})
+                if (!light(at(x, y)))
+                    wrong.push_back({"no page at the browser's edge", x, y, at(x, y)});
+            for (int x : {b.x - 1, b.x + b.width})
+                if (ColourDistance(at(x, y), SkinOnScreen(x, y)) > 3)
+                    wrong.push_back({"no skin just outside the browser", x, y, at(x, y)});
+        }
+        for (int x = b.x + 10; x < b.x + b.width - 10; x += 53) {
+            for (int y : {b.y, b.y + b.height - 1})
+                if (!light(at(x, y)))
+                    wrong.push_back({"no page at the browser's edge", x, y, at(x, y)});
+            for (int y : {b.y - 1, b.y + b.height})
+                if (ColourDistance(at(x, y), SkinOnScreen(x, y)) > 3)
+                    wrong.push_back({"no skin just outside the browser", x, y, at(x, y)});
+        }
+        for (int y = b.y; y < b.y + b.height; ++y) {
+            for (int x = b.x; x < b.x + b.width; ++x) {
+                uint32_t c = at(x, y);
+                if (((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90) {
+                    wrong.push_back({"red of the body border", x, y, c});
+                    y = b.y + b.height;
+                    break;
+                }
+            }
+        }
+        // The page's background changes only from top to bottom: a scroll bar shows as
+        // right-hand columns unlike the rest of their row. The text is at the top left.
+        for (int y = b.y + 60; y < b.y + b.height; y += 5) {
+            uint32_t row = at(b.x + 400, y);
+            for (int x = b.x + b.width - 20; x < b.x + b.width; ++x)
+                if (ColourDistance(at(x, y), row) > 6) {
+                    wrong.push_back({"a scroll bar at the right", x, y, at(x, y)});
+                    y = b.y + b.height;
+                    break;
+                }
+        }
+        return wrong;
+    };
+
+    Picture screen;
+    std::vector<Finding> wrong;
+    WaitUntil([&] {
+        screen = X().Capture();
+        wrong = inspect(screen);
+        return wrong.empty();
+    });
+    SaveScreenshot(X());
+    std::ostringstream text;
+    for (size_t i = 0; i < wrong.size() && i < 12; ++i)
+        text << "  " << wrong[i].what << " at skin " << wrong[i].x << "," << wrong[i].y << ": "
+             << ColourToString(wrong[i].colour) << "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " findings:\n" << text.str();
+    CloseWithButtonAndExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LauncherBrowser,
+                         testing::Values(DesktopCase{"Composited", true},
+                                         DesktopCase{"NotComposited", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ----------------------------------------------------------------------------
+// The buttons: their place, their frames and what they do.
+
+// A four-frame strip as cairo decodes it: premultiplied, alpha 255 for an RGB file.
+struct Strip {
+    int frameWidth = 0, height = 0;
+    std::vector<uint32_t> argb;
+    explicit Strip(const std::string& file) {
+        std::string path = std::string(VEILPANE_SOURCE_DIR) + "/res/png/" + file;
+        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+            bool rgb = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
+            int width = cairo_image_surface_get_width(s);
+            frameWidth = width / 4;
+            height = cairo_image_surface_get_height(s);
+            int stride = cairo_image_surface_get_stride(s);
+            const unsigned char* data = cairo_image_surface_get_data(s);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+                    argb.push_back(rgb ? (p | 0xFF000000u) : p);
+                }
+        }
+        cairo_surface_destroy(s);
+    }
+    uint32_t At(int frame, int x, int y) const {
+        return argb[size_t(y) * size_t(frameWidth * 4) + size_t(frame * frameWidth + x)];
+    }
+};
+
+// The strip frame (0 normal, 1 hover, 2 pressed, 3 disabled) that the screen shows at
+// the rect, judged on the pixels every frame has fully opaque; -1 when none fits.
+int ShownFrame(const Picture& screen, Point origin, const Strip& strip) {
+    for (int frame = 0; frame < 4; ++frame) {
+        bool fits = true;
+        for (int y = 0; y < strip.height && fits; ++y)
+            for (int x = 0; x < strip.frameWidth && fits; ++x) {
+                bool opaque = true;
+                for (int f = 0; f < 4; ++f)
+                    opaque = opaque && (strip.At(f, x, y) >> 24) == 0xFF;
+                if (opaque)
+                    fits = ColourDistance(screen.At(origin.x + x, origin.y + y),
+                                          strip.At(frame, x, y) & 0xFFFFFF) <= 3;
+            }
+        if (fits)
+            return frame;
+    }
+    return -1;
+}
+
+struct ButtonCase {
+    const char* name;
+    Rect rect;
+    const char* strip;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
+
+class LauncherButton : public Veilpane, public testing::WithParamInterface<ButtonCase> {
+protected:
+    // Pointer away, over the button, pressed on it: normal, hover and pressed frames
+    // exactly at the button's place. Leaves the button held.
+    void HoverAndPress() {
+        const ButtonCase& c = GetParam();
+        Strip strip(c.strip);
+        ASSERT_EQ(strip.frameWidth, c.rect.width) << c.strip;
+        ASSERT_EQ(strip.height, c.rect.height) << c.strip;
+        Point origin = OnSkin(c.rect.x, c.rect.y);
+        auto expectFrame = [&](int expected, const char* when) {
+            Picture screen;
+            int shown = -1;
+            WaitUntil([&] {
+                screen = X().Capture();
+                shown = ShownFrame(screen, origin, strip);
+                return shown == expected;
+            });
+            if (shown != expected) {
+                SaveScreenshot(X(), when);
+                ADD_FAILURE() << when << ": expected frame " << expected << " at "
+                              << ToString(c.rect) << ", the screen shows "
+                              << (shown < 0 ? std::string("no frame of the strip")
+                                            : "frame " + std::to_string(shown));
+            }
+        };
+        Point away = OnSkin(c.rect.x - 40, c.rect.y + 200);
+        X().MovePointer(away.x, away.y);
+        expectFrame(0, "pointer-away");
+        Point centre = CentreOf(c.rect);
+        X().MovePointer(centre.x, centre.y);
+        X().MovePointer(centre.x + 1, centre.y);
+        expectFrame(1, "hover");
+        X().PressButton();
+        expectFrame(2, "pressed");
+        SaveScreenshot(X(), "pressed");
+    }
+};
+
+TEST_P(LauncherButton, ShowsItsFramesAndActsOnRelease) {
+    ASSERT_NO_FATAL_FAILURE(StartAtLoginPage());
+    ASSERT_NO_FATAL_FAILURE(HoverAndPress());
+    X().ReleaseButton();
+    if (GetParam().rect == kCloseRect) {
+        ExpectCleanExit();
+        return;
+    }
+
+    // Minimize: both windows go, the back one as iconified.
+    ASSERT_TRUE(WaitUntil([&] { return !X().Viewable(Back()) && !X().Viewable(Fore()); }))
+        << "back mapped " << X().Viewable(Back()) << ", fore mapped " << X().Viewable(Fore());
+    EXPECT_TRUE(WaitUntil([&] { return Has(X().NetWmState(Back()), "_NET_WM_STATE_HIDDEN"); }))
+        << "back window state " << Describe(X().NetWmState(Back()));
+    EXPECT_TRUE(App().Running());
+
+    // Restored as a taskbar does it: the fore window comes back exactly over the back one.
+    Activate(Back());
+    EXPECT_TRUE(WaitForLauncherShown())
+        << "back " << ToString(GeometryOf(Back())) << " mapped " << X().Viewable(Back())
+        << ", fore " << ToString(GeometryOf(Fore())) << " mapped " << X().Viewable(Fore());
+    EXPECT_FALSE(Has(X().NetWmState(Back()), "_NET_WM_STATE_HIDDEN"));
+    // And on top of it: the button shows its own frame again, not the skin below.
+    Strip strip(GetParam().strip);
+    Point origin = OnSkin(GetParam().rect.x, GetParam().rect.y);
+    EXPECT_TRUE(WaitUntil([&] { return ShownFrame(X().Capture(), origin, strip) >= 0; }))
+        << "no button frame where the minimize button should be after the restore";
+    SaveScreenshot(X(), "restored");
+    CloseWithButtonAndExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, LauncherButton,
+                         testing::Values(ButtonCase{"Minimize", kMinimizeRect, "minimize.png"},
+                                         ButtonCase{"Close", kCloseRect, "close.png"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ----------------------------------------------------------------------------
+// Keys typed into the login page.
+
+TEST_F(Launcher, TypedKeysIncludingEnterAndEscapeReachTheLoginPage) {
+    ASSERT_NO_FATAL_FAILURE(StartAtLoginPage());
+    int from = LastSeq() + 1;
+    FocusLoginField(kNameField);
+    TypeText("hello");
+    for (const char* key : {"h", "e", "l", "o"})
+        EXPECT_TRUE(WaitForKeyDown("/client_login.html", key, from))
+            << "no keydown " << key << "; reports:\n" << Describe(ReportsOf("", from));
+
+    // Escape would cancel and Enter confirm a dialog: here both belong to the page.
+    X().Key(XK_Escape);
+    EXPECT_TRUE(WaitForKeyDown("/client_login.html", "Escape", from))
+        << Describe(ReportsOf("", from));
+    X().Key(XK_Return);
+    EXPECT_TRUE(WaitForKeyDown("/client_login.html", "Enter", from))
+        << Describe(ReportsOf("", from));
+
+    // Nothing closes later either.
+    EXPECT_FALSE(WaitUntil([&] { return !App().Running(); }, 3s))
+        << "the launcher ended; stderr:\n" << App().Stderr();
+    EXPECT_TRUE(X().Viewable(Back()) && X().Viewable(Fore()));
+    SaveScreenshot(X());
+    CloseWithButtonAndExpectCleanExit();
+}
+
+// ----------------------------------------------------------------------------
+// Dragging by the skin.
+
+TEST_F(Launcher, PressOnTheSkinDragsBothWindowsTogetherLive) {
+    ASSERT_TRUE(Skin().Loaded());
+    ASSERT_NO_FATAL_FAILURE(StartAtLoginPage());
+    auto opaque = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
+    ASSERT_FALSE(opaque.empty());
+    const SkinPixel& at = opaque[opaque.size() / 2];
+    Rect start = GeometryOf(Back());
+    Point from = OnSkin(at.x, at.y);
+
+    constexpr int kSteps = 5, kDx = -180, kDy = 110;
+    X().MovePointer(from.x, from.y);
+    X().PressButton();
+    // A person holds the button a moment before moving.
+    std::this_thread::sleep_for(300ms);
+    for (int i = 1; i <= kSteps; ++i) {
+        int dx = kDx * i / kSteps, dy = kDy * i / kSteps;
+        X().MovePointer(from.x + dx, from.y + dy);
+        Rect expected{start.x + dx, start.y + dy, start.width, start.height};
+        bool followed = WaitUntil(
+            [&] { return GeometryOf(Back()) == expected && GeometryOf(Fore()) == expected; });
+        if (!followed) {
+            ADD_FAILURE() << "step " << i << " of the drag, button still held: expected "
+                          << ToString(expected) << ", back " << ToString(GeometryOf(Back()))
+                          << ", fore " << ToString(GeometryOf(Fore()));
+            break;
+        }
+    }
+    SaveScreenshot(X(), "dragging");
+    X().ReleaseButton();
+    Rect end{start.x + kDx, start.y + kDy, start.width, start.height};
+    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(Fore()) == end && GeometryOf(Back()) == end; }))
+        << "after the release: back " << ToString(GeometryOf(Back())) << ", fore "
+        << ToString(GeometryOf(Fore()));
+    // The browser came along: it still takes keys.
+    int seq = LastSeq() + 1;
+    FocusLoginField(kNameField);
+    TypeText("q");
+    EXPECT_TRUE(WaitForKeyDown("/client_login.html", "q", seq)) << Describe(ReportsOf("", seq));
+    CloseWithButtonAndExpectCleanExit();
+}
+
+// ----------------------------------------------------------------------------
+// The login address setting.
+
+// Listens where the default login page would be, to see the browser ask for it;
+// answers nothing, so that the browser shows its error page.
+class DefaultAddressListener {
+public:
+    DefaultAddressListener() {
+        for (int family : {AF_INET, AF_INET6}) {
+            int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                continue;
+            int yes = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+            bool bound = false;
+            if (family == AF_INET) {
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(47810);
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+            } else {
+                setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof(yes));
+                sockaddr_in6 a{};
+                a.sin6_family = AF_INET6;
+                a.sin6_port = htons(47810);
+                a.sin6_addr = in6addr_loopback;
+                bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+            }
+            if (bound && listen(fd, 8) == 0) {
+                m_fds.push_back(fd);
+            } else {
+                close(fd);
+                if (family == AF_INET)
+                    return; // someone else has the port: nothing to learn from it
+            }
+        }
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~DefaultAddressListener() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : m_fds)
+            close(fd);
+    }
+    bool Listening() const { return !m_fds.empty(); }
+    std::string Requests() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    void Serve() {
+        while (!m_stop) {
+            std::vector<pollfd> fds;
+            for (int fd : m_fds)
+                fds.push_back({fd, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 100) <= 0)
+                continue;
+            for (const pollfd& p : fds) {
+                if (!(p.revents & POLLIN))
+                    continue;
+                int c = accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0)
+                    continue;
+                pollfd in{c, POLLIN, 0};
+                char buffer[2048];
+                ssize_t n = poll(&in, 1, 2000) > 0 ? read(c, buffer, sizeof(buffer)) : 0;
+                if (n > 0) {
+                    std::string request(buffer, size_t(n));
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_requests += request.substr(0, request.find("\r\n")) + "\n";
+                }
+                close(c);
+            }
+        }
+    }
+    std::vector<int> m_fds;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::string m_requests;
+};
+
+struct BadAddressCase {
+    const char* name;
+    std::string (*value)(const DemoPlatform&);
+};
+
+void PrintTo(const BadAddressCase& c, std::ostream* os) { *os << c.name; }
+
+class LauncherSetting : public Veilpane, public testing::WithParamInterface<BadAddressCase> {};
+
+TEST_P(LauncherSetting, RefusesABadLoginAddressInOneLineAndUsesTheDefault) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    std::string value = GetParam().value(Demo());
+    Dirs().SetLoginUrl(value);
+    DefaultAddressListener listener;
+    ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack(""));
+
+    auto lines = [&] {
+        std::vector<std::string> found;
+        std::istringstream err(App().Stderr());
+        for (std::string line; std::getline(err, line);)
+            if (line.find("login_url") != std::string::npos)
+                found.push_back(line);
+        return found;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return !lines().empty(); })) << "stderr:\n" << App().Stderr();
+    std::vector<std::string> complaints = lines();
+    ASSERT_EQ(complaints.size(), 1u) << "stderr:\n" << App().Stderr();
+    EXPECT_NE(complaints[0].find(value), std::string::npos) << complaints[0];
+    EXPECT_NE(complaints[0].find("http://localhost:47810/client_login.html"), std::string::npos)
+        << "the line does not say which address is used instead: " << complaints[0];
+
+    if (listener.Listening())
+        EXPECT_TRUE(WaitUntil(
+            [&] { return listener.Requests().find("GET /client_login.html") == 0; }, 15s))
+            << "the browser did not ask for the default login page; it asked for:\n"
+            << listener.Requests();
+    else
+        std::fprintf(stderr, "port 47810 is taken: not checking that the default is asked for\n");
+    // The refused value is not used in some other way.
+    EXPECT_EQ(Demo().GetCount("/client_login.html"), 0);
+
+    // The error page leaves the launcher as it was: shown, and closed by its button.
+    EXPECT_FALSE(WaitUntil([&] { return !X().Viewable(Fore()) || !App().Running(); }, 2s));
+    SaveScreenshot(X());
+    CloseWithButtonAndExpectCleanExit();
+    EXPECT_EQ(lines().size(), 1u) << "stderr:\n" << App().Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LauncherSetting,
+    testing::Values(BadAddressCase{"OtherScheme", [](const DemoPlatform&) {
+                                       return std::string("ftp://x");
+                                   }},
+                    BadAddressCase{"NoScheme", [](const DemoPlatform& d) {
+                                       return "127.0.0.1:" + std::to_string(d.Port()) +
+                                              "/client_login.html";
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vptest::e2e
