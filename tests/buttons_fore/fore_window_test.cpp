@@ -61,10 +61,9 @@ TEST_F(ForeWindowTest, CoversTheBackAtStartUpAndAfterEveryKindOfMove) {
             SaveScreenshot(X(), "start-up");
             ADD_FAILURE() << "at start-up: expected both at " << ToString(centred) << ", "
                           << DescribePair()
-                          << ". Where the program's idea of the back window differs from X, a "
-                             "configure event of the window manager's placement was taken for "
-                             "a move (OnConfigure in platform/gtk/toplevel.cpp), and the fore "
-                             "window followed it.";
+                          << ". Where the program's idea of the back window differs from X, it "
+                             "took a configure event of the window manager's placement for a "
+                             "move, and the fore window followed that.";
         }
         ExpectButtonsShown("at start-up");
 
