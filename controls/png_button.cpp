@@ -116,8 +116,9 @@ void CPngButton::OnMouseMove(UINT flags, CPoint point) {
     CButton::OnMouseMove(flags, point);
 }
 
+// A button held down keeps its pressed look, however late the hover arrives.
 void CPngButton::OnMouseHover(UINT, CPoint) {
-    if (m_nState != PNGBTN_HOVER)
+    if (m_nState != PNGBTN_HOVER && m_nState != PNGBTN_DOWN)
         SetState(PNGBTN_HOVER);
 }
 

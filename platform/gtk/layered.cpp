@@ -99,7 +99,14 @@ void EraseDialogBackground(WindowImpl* impl, HDC dc) {
     cairo_t* cr = CairoOf(dc);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (impl->colorKeyed && color == impl->colorKey)
+    WindowImpl* owner = impl->owner;
+    bool composited = gdk_screen_is_composited(gtk_widget_get_screen(impl->widget));
+    if (impl->colorKeyed && color == impl->colorKey && !composited && owner &&
+        owner->layeredSurface)
+        // Nothing blends the controls' soft edges with the skin below: paint it here.
+        cairo_set_source_surface(cr, owner->layeredSurface, owner->x - impl->x,
+                                 owner->y - impl->y);
+    else if (impl->colorKeyed && color == impl->colorKey)
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
     else
         cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,

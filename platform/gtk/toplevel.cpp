@@ -50,12 +50,16 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, WindowImpl* impl) {
 void TakePosition(WindowImpl* impl, int x, int y) {
     if (impl->awaitingPlacement) {
         impl->awaitingPlacement = false;
-        bool placedElsewhere =
-            (x != impl->x || y != impl->y) && !Confirm(impl->pendingPositions, x, y);
-        if (placedElsewhere && !impl->maximized) {
+        bool requested = Confirm(impl->pendingPositions, x, y);
+        if (!requested && (x != impl->x || y != impl->y) && !impl->maximized) {
             // Window managers may place a re-shown window anywhere; it belongs where it was.
             Remember(impl->pendingPositions, impl->x, impl->y);
             gtk_window_move(GTK_WINDOW(impl->widget), impl->x, impl->y);
+            return;
+        }
+        if (requested) {
+            impl->confirmedX = x;
+            impl->confirmedY = y;
             return;
         }
     }
@@ -135,7 +139,13 @@ gboolean OnUnmap(GtkWidget*, GdkEvent*, WindowImpl* impl) {
     return FALSE;
 }
 
-void OnCompositedChanged(GdkScreen*, WindowImpl* impl) { UpdateShapes(impl); }
+void OnCompositedChanged(GdkScreen*, GtkWidget* widget) {
+    WindowImpl* impl = ImplFromWidget(widget);
+    if (!impl)
+        return;
+    UpdateShapes(impl);
+    gtk_widget_queue_draw(widget);
+}
 
 void SetRgbaVisual(GtkWidget* widget) {
     GdkScreen* screen = gtk_widget_get_screen(widget);
@@ -202,8 +212,7 @@ WindowImpl* CreateTopLevel(CWnd* wnd, const DialogTemplate& dialog, WindowImpl* 
     Connect(impl, object, "map-event", G_CALLBACK(OnMap), true);
     Connect(impl, object, "unmap-event", G_CALLBACK(OnUnmap));
     g_signal_connect_object(gtk_widget_get_screen(impl->widget), "composited-changed",
-                            G_CALLBACK(OnCompositedChanged), impl->widget,
-                            GConnectFlags(G_CONNECT_SWAPPED));
+                            G_CALLBACK(OnCompositedChanged), impl->widget, GConnectFlags(0));
     ConnectInput(impl);
     return impl;
 }
