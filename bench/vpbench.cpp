@@ -358,6 +358,7 @@ bool Round::SignIn(const WindowInfo& skin, ProcessTree& tree) {
     m_x.Key("Return", true);
     m_x.Sync();
     Clock::time_point go = Clock::now();
+    Print("sign_in_monotonic_s", std::chrono::duration<double>(go.time_since_epoch()).count());
     m_x.Key("Return", false);
     m_x.Sync();
     m_playRequests.clear();
