@@ -57,8 +57,7 @@ void SendRootMessage(XClient& x, Window w, const char* type, std::initializer_li
     int i = 0;
     for (long value : data)
         event.xclient.data.l[i++] = value;
-    XSendEvent(x.Raw(), x.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(x.Raw(), x.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(x.Raw(), False);
 }
 
@@ -155,7 +154,8 @@ void Veilpane::Launch() {
         },
         20s);
     ASSERT_TRUE(found) << "the launcher's two windows did not appear; its windows:\n"
-                       << DescribeWindows() << "stderr:\n" << m_app->Stderr();
+                       << DescribeWindows() << "stderr:\n"
+                       << m_app->Stderr();
 }
 
 std::string Veilpane::DescribeWindows() {
@@ -177,15 +177,19 @@ void Veilpane::LaunchWithForeOverBack(const std::string& page) {
         int from = LastSeq() + 1;
         ASSERT_NO_FATAL_FAILURE(Launch());
         if (!page.empty())
-            ASSERT_TRUE(WaitForReport(page, [](const Report& r) { return r.type == "load"; },
-                                      from))
-                << page << " did not load; stderr:\n" << App().Stderr();
+            ASSERT_TRUE(WaitForReport(
+                page, [](const Report& r) { return r.type == "load"; }, from))
+                << page << " did not load; stderr:\n"
+                << App().Stderr();
         if (ForeOverBack(3s))
             return;
         ASSERT_LT(attempt, kAttempts) << "the fore window did not open over the back window in "
-                                      << kAttempts << " launches:\n" << DescribeWindows();
-        std::fprintf(stderr, "note: the fore window opened away from the back window:\n%s"
-                             "starting the launcher again\n", DescribeWindows().c_str());
+                                      << kAttempts << " launches:\n"
+                                      << DescribeWindows();
+        std::fprintf(stderr,
+                     "note: the fore window opened away from the back window:\n%s"
+                     "starting the launcher again\n",
+                     DescribeWindows().c_str());
         X().RequestClose(Back());
         ASSERT_TRUE(App().WaitForExit(15s));
     }
@@ -201,7 +205,9 @@ Point Veilpane::OnSkin(int x, int y) {
     return {g.x + x, g.y + y};
 }
 
-Point Veilpane::CentreOf(const Rect& r) { return OnSkin(r.x + r.width / 2, r.y + r.height / 2); }
+Point Veilpane::CentreOf(const Rect& r) {
+    return OnSkin(r.x + r.width / 2, r.y + r.height / 2);
+}
 
 Point Veilpane::OnLoginPage(Point page) {
     return OnSkin(kBrowserRect.x + page.x, kBrowserRect.y + page.y);
@@ -248,9 +254,9 @@ bool Veilpane::WaitForInputFocus(XWindow w) {
 void Veilpane::ClickLoginPage(Point page) {
     Point p = OnLoginPage(page);
     X().Click(p.x, p.y);
-    EXPECT_TRUE(WaitForInputFocus(m_fore))
-        << "a click on the login page did not focus it; running " << App().Running()
-        << ", windows:\n" << DescribeWindows();
+    EXPECT_TRUE(WaitForInputFocus(m_fore)) << "a click on the login page did not focus it; running "
+                                           << App().Running() << ", windows:\n"
+                                           << DescribeWindows();
 }
 
 void Veilpane::FocusLoginField(Point field) {
@@ -280,8 +286,8 @@ bool Veilpane::TypeIntoLoginPage(XKeySym key, const std::vector<XKeySym>& modifi
     X().Key(key, modifiers);
     return WaitForReport(
                "/client_login.html",
-               [&](const Report& r) { return r.type == "keyup" && r.Get("key") == released; },
-               from, 5s)
+               [&](const Report& r) { return r.type == "keyup" && r.Get("key") == released; }, from,
+               5s)
         .has_value();
 }
 
@@ -305,8 +311,9 @@ void Veilpane::FillLoginField(Point field, const std::string& text) {
     for (size_t i = 0; typed && i < text.size(); ++i)
         typed = TypeIntoLoginPage(KeySymFor(text[i]), {}, text.substr(i, 1));
     EXPECT_TRUE(typed) << "the login page did not report all of \"" << text
-                       << "\" typed; reports since:\n" << Describe(ReportsOf("", from))
-                       << "all reports:\n" << Describe(ReportsOf(""));
+                       << "\" typed; reports since:\n"
+                       << Describe(ReportsOf("", from)) << "all reports:\n"
+                       << Describe(ReportsOf(""));
 }
 
 void Veilpane::SignIn(const std::string& name, const std::string& password) {
@@ -393,8 +400,8 @@ std::optional<Report> Veilpane::WaitForReport(const std::string& page,
 std::optional<Report> Veilpane::WaitForKeyDown(const std::string& page, const std::string& key,
                                                int fromSeq, std::chrono::milliseconds timeout) {
     return WaitForReport(
-        page, [&](const Report& r) { return r.type == "keydown" && r.Get("key") == key; },
-        fromSeq, timeout);
+        page, [&](const Report& r) { return r.type == "keydown" && r.Get("key") == key; }, fromSeq,
+        timeout);
 }
 
 void Veilpane::ExpectCleanExit() {

@@ -61,10 +61,10 @@ protected:
     // Whether the fore window is, or comes to be, exactly over the back window.
     bool ForeOverBack(std::chrono::milliseconds timeout);
     // Launch, then this page's load report (none when empty) and the fore window over
-    // the back window. The program sometimes leaves the fore window where it was first
-    // shown (Launcher.OpensWithTheForeWindowExactlyOverTheBackEveryTime fails for that);
-    // other tests are about other things, so they close such a launcher and start it
-    // again, up to three times.
+    // the back window. Should the program leave the fore window where it was first shown
+    // (Launcher.OpensWithTheForeWindowExactlyOverTheBackEveryTime fails then), the other
+    // tests, which are about other things, close that launcher and start it again, up to
+    // three times, with a note on stderr.
     void LaunchWithForeOverBack(const std::string& page);
     // StartSession and LaunchWithForeOverBack on the login page.
     void StartAtLoginPage(XSessionOptions options = {.windowManager = true, .compositor = true});

@@ -19,7 +19,9 @@ bool Dark(uint32_t c) {
     return ((c >> 16) & 0xFF) < 0x50 && ((c >> 8) & 0xFF) < 0x50 && (c & 0xFF) < 0x50;
 }
 
-bool IsSizeReport(const Report& r) { return r.type == "load" || r.type == "resize"; }
+bool IsSizeReport(const Report& r) {
+    return r.type == "load" || r.type == "resize";
+}
 
 class Game : public Veilpane {
 protected:
@@ -79,11 +81,13 @@ protected:
             std::this_thread::sleep_for(10ms);
         }
         if (phase != Phase::Game) {
-            ADD_FAILURE() << (phase == Phase::Launcher ? "the launcher never went away"
-                                                       : "no game window came after the launcher went")
+            ADD_FAILURE() << (phase == Phase::Launcher
+                                  ? "the launcher never went away"
+                                  : "no game window came after the launcher went")
                           << (App().Running() ? "" : " (the program ended)") << "; windows:\n"
-                          << DescribeWindows() << "reports:\n" << Describe(ReportsOf(""))
-                          << "stderr:\n" << App().Stderr();
+                          << DescribeWindows() << "reports:\n"
+                          << Describe(ReportsOf("")) << "stderr:\n"
+                          << App().Stderr();
             return std::nullopt;
         }
         // A lower bound only: the pause is the program's, a slow machine makes it longer.
@@ -114,8 +118,8 @@ protected:
             15s, 100ms);
         EXPECT_TRUE(fitted && fitted->Get("innerWidth") == std::to_string(client.width) &&
                     fitted->Get("innerHeight") == std::to_string(client.height))
-            << "the window's client area is " << ToString(client)
-            << "; the page's size reports:\n" << Describe(ReportsOf("/play", fromSeq));
+            << "the window's client area is " << ToString(client) << "; the page's size reports:\n"
+            << Describe(ReportsOf("/play", fromSeq));
     }
 
     // While the game runs, it is the program's only mapped window.
@@ -125,6 +129,14 @@ protected:
             << mapped.size() << " windows mapped; back " << X().Viewable(Back()) << ", fore "
             << X().Viewable(Fore());
         EXPECT_EQ(GameWindows(), std::vector<XWindow>{game});
+    }
+
+    // The window manager closes the game, the launcher comes back and its close button
+    // ends the program.
+    void EndFromGame(XWindow game) {
+        X().RequestClose(game);
+        ASSERT_TRUE(WaitForLauncherShown()) << "the launcher did not come back";
+        CloseWithButtonAndExpectCleanExit();
     }
 
     // Signs in and waits until the game page has loaded in the game window.
@@ -157,10 +169,12 @@ protected:
 
 struct SubmitCase {
     const char* name;
-    void (*submit)(Game&, XClient&, Point signIn);
+    void (*submit)(XClient&, Point signIn);
 };
 
-void PrintTo(const SubmitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SubmitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GameHandOff : public Game, public testing::WithParamInterface<SubmitCase> {};
 
@@ -168,7 +182,7 @@ TEST_P(GameHandOff, OpensOneMaximizedGameWindowFilledByTheGameAfterThePause) {
     ASSERT_NO_FATAL_FAILURE(StartAtLoginPage());
     int from = LastSeq() + 1;
     Point signIn = OnLoginPage(kSignInButton);
-    auto game = HandOff("alice", [&] { GetParam().submit(*this, X(), signIn); });
+    auto game = HandOff("alice", [&] { GetParam().submit(X(), signIn); });
     ASSERT_TRUE(game);
 
     std::vector<std::string> state;
@@ -176,7 +190,8 @@ TEST_P(GameHandOff, OpensOneMaximizedGameWindowFilledByTheGameAfterThePause) {
         state = X().NetWmState(*game);
         return Has(state, "_NET_WM_STATE_MAXIMIZED_VERT") &&
                Has(state, "_NET_WM_STATE_MAXIMIZED_HORZ");
-    })) << "state " << Describe(state);
+    })) << "state "
+        << Describe(state);
     Rect area = X().WorkArea();
     Rect client = GeometryOf(*game);
     EXPECT_EQ(client.x, area.x) << ToString(client) << " in " << ToString(area);
@@ -201,23 +216,22 @@ TEST_P(GameHandOff, OpensOneMaximizedGameWindowFilledByTheGameAfterThePause) {
     SaveScreenshot(X(), "game");
     EXPECT_GE(dark * 10, total * 9) << dark << " of " << total << " sampled pixels are dark";
 
-    // The launcher's own browser went back to the login page while the game window was
-    // opening; the game address was loaded for the game window only once more.
+    // No second game window follows, whatever else reached the game address.
     EXPECT_FALSE(WaitUntil([&] { return GameWindows().size() > 1; }, 2s))
         << GameWindows().size() << " game windows";
+    EndFromGame(*game);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, GameHandOff,
-    testing::Values(
-        SubmitCase{"EnterInThePassword", [](Game&, XClient& x, Point) { x.Key(XK_Return); }},
-        SubmitCase{"SignInButton", [](Game&, XClient& x, Point p) { x.Click(p.x, p.y); }},
-        // Two submissions, each of which would lead to the game address.
-        SubmitCase{"SignInButtonTwice",
-                   [](Game&, XClient& x, Point p) {
-                       x.Click(p.x, p.y);
-                       x.Click(p.x, p.y);
-                   }}),
+    testing::Values(SubmitCase{"EnterInThePassword", [](XClient& x, Point) { x.Key(XK_Return); }},
+                    SubmitCase{"SignInButton", [](XClient& x, Point p) { x.Click(p.x, p.y); }},
+                    // Two submissions, each of which would lead to the game address.
+                    SubmitCase{"SignInButtonTwice",
+                               [](XClient& x, Point p) {
+                                   x.Click(p.x, p.y);
+                                   x.Click(p.x, p.y);
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ----------------------------------------------------------------------------
@@ -234,11 +248,14 @@ TEST_F(Game, F5ReloadsTheGamePageExactlyOnce) {
     X().Key(XK_F5);
     EXPECT_TRUE(WaitUntil([&] { return Demo().GetCount("/play") == before + 1; }, 15s))
         << "/play fetched " << Demo().GetCount("/play") - before << " times after F5";
-    EXPECT_TRUE(WaitForReport("/play", [](const Report& r) { return r.type == "load"; }, from))
+    EXPECT_TRUE(WaitForReport(
+        "/play", [](const Report& r) { return r.type == "load"; }, from))
         << "the game page did not load again";
     EXPECT_FALSE(WaitUntil([&] { return Demo().GetCount("/play") > before + 1; }, 4s))
-        << "/play fetched " << Demo().GetCount("/play") - before << " times after one F5";
+        << "/play fetched " << Demo().GetCount("/play") - before
+        << " times after one F5 press: the game page reloads more than once per press";
     ExpectOnlyTheGameMapped(*game);
+    EndFromGame(*game);
 }
 
 TEST_F(Game, RightClickReachesThePageOnlyAsSpaceReleaseThenPress) {
@@ -262,6 +279,7 @@ TEST_F(Game, RightClickReachesThePageOnlyAsSpaceReleaseThenPress) {
         EXPECT_EQ(input[i].Get("code"), "Space") << seen.str();
     }
     ExpectOnlyTheGameMapped(*game);
+    EndFromGame(*game);
 }
 
 TEST_F(Game, EnterEscapeAndArrowKeysReachThePageAndCloseNothing) {
@@ -285,6 +303,7 @@ TEST_F(Game, EnterEscapeAndArrowKeysReachThePageAndCloseNothing) {
     EXPECT_FALSE(WaitUntil([&] { return !X().Viewable(*game) || !App().Running(); }, 3s))
         << "the game window went";
     ExpectOnlyTheGameMapped(*game);
+    EndFromGame(*game);
 }
 
 TEST_F(Game, ResizingRefitsTheBrowserToTheNewClientSize) {
@@ -294,7 +313,8 @@ TEST_F(Game, ResizingRefitsTheBrowserToTheNewClientSize) {
     ASSERT_TRUE(WaitUntil([&] {
         return !Has(X().NetWmState(*game), "_NET_WM_STATE_MAXIMIZED_HORZ") &&
                !Has(X().NetWmState(*game), "_NET_WM_STATE_MAXIMIZED_VERT");
-    })) << "still " << Describe(X().NetWmState(*game));
+    })) << "still "
+        << Describe(X().NetWmState(*game));
 
     int from = LastSeq() + 1;
     XMoveResizeWindow(X().Raw(), *game, 200, 150, 1100, 640);
@@ -302,7 +322,8 @@ TEST_F(Game, ResizingRefitsTheBrowserToTheNewClientSize) {
     ASSERT_TRUE(WaitUntil([&] {
         Rect g = GeometryOf(*game);
         return g.width == 1100 && g.height == 640;
-    })) << "the window is " << ToString(GeometryOf(*game));
+    })) << "the window is "
+        << ToString(GeometryOf(*game));
     EXPECT_TRUE(WaitForReport(
         "/play",
         [](const Report& r) {
@@ -314,6 +335,7 @@ TEST_F(Game, ResizingRefitsTheBrowserToTheNewClientSize) {
     ExpectFittedPage(*game, from);
     SaveScreenshot(X(), "resized");
     ExpectOnlyTheGameMapped(*game);
+    EndFromGame(*game);
 }
 
 // ----------------------------------------------------------------------------
@@ -362,8 +384,8 @@ TEST_F(Game, ClosingItShowsTheLauncherAgainForAnotherGameThenTheCloseButtonEndsA
     EXPECT_TRUE(WaitUntil([&] {
         differing = Differing(BrandPanel(X().Capture(), page), brand);
         return differing * 50 < int(brand.size());
-    })) << "the launcher does not show the login page again: " << differing << " of "
-        << brand.size() << " pixels of its brand panel differ";
+    })) << "the launcher does not show the login page again: "
+        << differing << " of " << brand.size() << " pixels of its brand panel differ";
     SaveScreenshot(X(), "launcher-again");
 
     from = LastSeq() + 1;

@@ -35,11 +35,11 @@ class Launcher : public Veilpane {};
 // the buttons, must land over the back window every time.
 TEST_F(Launcher, OpensWithTheForeWindowExactlyOverTheBackEveryTime) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
-    constexpr int kLaunches = 10;
+    constexpr int kLaunches = 20;
     for (int i = 1; i <= kLaunches; ++i) {
         ASSERT_NO_FATAL_FAILURE(Launch());
-        ASSERT_TRUE(WaitForReport("/client_login.html",
-                                  [](const Report& r) { return r.type == "load"; }));
+        ASSERT_TRUE(
+            WaitForReport("/client_login.html", [](const Report& r) { return r.type == "load"; }));
         if (!ForeOverBack(5s)) {
             SaveScreenshot(X(), "launch-" + std::to_string(i));
             FAIL() << "launch " << i << " of " << kLaunches
@@ -48,7 +48,7 @@ TEST_F(Launcher, OpensWithTheForeWindowExactlyOverTheBackEveryTime) {
                    << DescribeWindows();
         }
         X().RequestClose(Back());
-        ASSERT_TRUE(App().WaitForExit(15s)) << "launch " << i << " did not end";
+        ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
         Demo().ClearReports();
     }
 }
@@ -61,7 +61,9 @@ struct DesktopCase {
     bool compositor;
 };
 
-void PrintTo(const DesktopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DesktopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LauncherBrowser : public Veilpane, public testing::WithParamInterface<DesktopCase> {};
 
@@ -205,7 +207,9 @@ struct ButtonCase {
     const char* strip;
 };
 
-void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ButtonCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LauncherButton : public Veilpane, public testing::WithParamInterface<ButtonCase> {
 protected:
@@ -292,7 +296,8 @@ TEST_F(Launcher, TypedKeysIncludingEnterAndEscapeReachTheLoginPage) {
     TypeText("hello");
     for (const char* key : {"h", "e", "l", "o"})
         EXPECT_TRUE(WaitForKeyDown("/client_login.html", key, from))
-            << "no keydown " << key << "; reports:\n" << Describe(ReportsOf("", from));
+            << "no keydown " << key << "; reports:\n"
+            << Describe(ReportsOf("", from));
 
     // Escape would cancel and Enter confirm a dialog: here both belong to the page.
     X().Key(XK_Escape);
@@ -303,8 +308,8 @@ TEST_F(Launcher, TypedKeysIncludingEnterAndEscapeReachTheLoginPage) {
         << Describe(ReportsOf("", from));
 
     // Nothing closes later either.
-    EXPECT_FALSE(WaitUntil([&] { return !App().Running(); }, 3s))
-        << "the launcher ended; stderr:\n" << App().Stderr();
+    EXPECT_FALSE(WaitUntil([&] { return !App().Running(); }, 3s)) << "the launcher ended; stderr:\n"
+                                                                  << App().Stderr();
     EXPECT_TRUE(X().Viewable(Back()) && X().Viewable(Fore()));
     SaveScreenshot(X());
     CloseWithButtonAndExpectCleanExit();
@@ -444,7 +449,9 @@ struct BadAddressCase {
     std::string (*value)(const DemoPlatform&);
 };
 
-void PrintTo(const BadAddressCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadAddressCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LauncherSetting : public Veilpane, public testing::WithParamInterface<BadAddressCase> {};
 
@@ -453,6 +460,15 @@ TEST_P(LauncherSetting, RefusesABadLoginAddressInOneLineAndUsesTheDefault) {
     std::string value = GetParam().value(Demo());
     Dirs().SetLoginUrl(value);
     DefaultAddressListener listener;
+    // When the port is taken by a demo platform (one a developer runs, say), its own
+    // counts show the request instead.
+    auto defaultServerCount = [] {
+        HttpResponse r = HttpRequest(47810, "GET", "/stats");
+        auto stats = r.status == 200 ? json::Parse(r.body) : std::nullopt;
+        const json::Value* count = stats ? stats->Find("/client_login.html") : nullptr;
+        return !stats ? -1 : count && count->IsNumber() ? int(count->Number()) : 0;
+    };
+    int before = listener.Listening() ? -1 : defaultServerCount();
     ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack(""));
 
     auto lines = [&] {
@@ -471,10 +487,13 @@ TEST_P(LauncherSetting, RefusesABadLoginAddressInOneLineAndUsesTheDefault) {
         << "the line does not say which address is used instead: " << complaints[0];
 
     if (listener.Listening())
-        EXPECT_TRUE(WaitUntil(
-            [&] { return listener.Requests().find("GET /client_login.html") == 0; }, 15s))
+        EXPECT_TRUE(
+            WaitUntil([&] { return listener.Requests().find("GET /client_login.html") == 0; }, 15s))
             << "the browser did not ask for the default login page; it asked for:\n"
             << listener.Requests();
+    else if (before >= 0)
+        EXPECT_TRUE(WaitUntil([&] { return defaultServerCount() > before; }, 15s))
+            << "the demo platform on port 47810 was not asked for its login page";
     else
         std::fprintf(stderr, "port 47810 is taken: not checking that the default is asked for\n");
     // The refused value is not used in some other way.
@@ -489,10 +508,10 @@ TEST_P(LauncherSetting, RefusesABadLoginAddressInOneLineAndUsesTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LauncherSetting,
-    testing::Values(BadAddressCase{"OtherScheme", [](const DemoPlatform&) {
-                                       return std::string("ftp://x");
-                                   }},
-                    BadAddressCase{"NoScheme", [](const DemoPlatform& d) {
+    testing::Values(BadAddressCase{"OtherScheme",
+                                   [](const DemoPlatform&) { return std::string("ftp://x"); }},
+                    BadAddressCase{"NoScheme",
+                                   [](const DemoPlatform& d) {
                                        return "127.0.0.1:" + std::to_string(d.Port()) +
                                               "/client_login.html";
                                    }}),
