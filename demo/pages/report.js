@@ -45,6 +45,13 @@
   }
 
   window.addEventListener('pagehide', flush);
+  // A page restored from the back/forward cache may have lost its report in flight.
+  window.addEventListener('pageshow', function (event) {
+    if (event.persisted) {
+      sending = false;
+      window.veilpaneReport('pageshow');
+    }
+  });
 
   window.veilpaneReport = function (type, data) {
     var report = { type: String(type), page: location.pathname };

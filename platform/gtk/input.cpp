@@ -150,23 +150,25 @@ UINT VirtualKey(guint keyval) {
     }
 }
 
-// WebKit hands keys the page did not use back to the window: the same event again.
+// WebKit hands keys the page did not use back to the window: the same event again,
+// perhaps after the key's release has come (a handler may have paused in between).
 struct SeenKey {
-    GdkEventType type = GDK_NOTHING;
     guint32 time = 0;
     guint16 keycode = 0;
     GdkWindow* window = nullptr;
+    bool operator==(const SeenKey&) const = default;
 };
-SeenKey g_lastKey;
+SeenKey g_lastPress;
+SeenKey g_lastRelease;
 
 gboolean OnKey(GtkWidget* widget, GdkEventKey* event, WindowImpl* impl) {
     if (!IsLive(impl))
         return FALSE;
-    SeenKey seen{event->type, event->time, event->hardware_keycode, event->window};
-    if (!event->send_event && seen.type == g_lastKey.type && seen.time == g_lastKey.time &&
-        seen.keycode == g_lastKey.keycode && seen.window == g_lastKey.window)
+    SeenKey seen{event->time, event->hardware_keycode, event->window};
+    SeenKey& last = event->type == GDK_KEY_PRESS ? g_lastPress : g_lastRelease;
+    if (!event->send_event && seen == last)
         return FALSE;
-    g_lastKey = seen;
+    last = seen;
     if (!InputAllowed(impl))
         return TRUE;
 
