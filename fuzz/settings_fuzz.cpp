@@ -10,6 +10,7 @@
 
 namespace {
 
+std::string g_home;
 std::string g_file;
 
 class SettingsReader : public CWinApp {};
@@ -20,6 +21,8 @@ SettingsReader g_reader;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/veilpane-settings-fuzz-XXXXXX";
     std::string home = mkdtemp(pattern);
+    g_home = home;
+    std::atexit([] { std::filesystem::remove_all(g_home); });
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (home + "/none").c_str(), 1);
     std::filesystem::create_directories(home + "/veilpane");
