@@ -1,0 +1,416 @@
+#include "faults/launcher_run.h"
+
+#include "support/skin.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace vptest::faults {
+namespace {
+
+struct Started {
+    pid_t pid;
+    unsigned long long ticks;
+};
+
+std::optional<Started> StartOf(pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    // Field 22 of stat is the start time; the text after ')' begins at field 3.
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long ticks = 0;
+    if (!(fields >> ticks))
+        return std::nullopt;
+    return Started{pid, ticks};
+}
+
+bool IsWebProcess(pid_t pid) {
+    std::string cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string program = cmdline.substr(0, cmdline.find('\0'));
+    return program.size() >= 16 &&
+           program.compare(program.size() - 16, 16, "WebKitWebProcess") == 0;
+}
+
+// Children of this test process that are still alive (zombies are waited for by their owners).
+std::vector<pid_t> LiveChildrenOfTest() {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat = ReadFile(entry.path() / "stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state = '?';
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == getpid() && state != 'Z' && state != 'X')
+            found.push_back(pid_t(std::stol(name)));
+    }
+    return found;
+}
+
+// The window the pointer is in and its ancestors up to the root's child, as the
+// server routes a press there (input shapes included).
+std::vector<Window> PointerWindows(Display* display) {
+    std::vector<Window> chain;
+    Window w = DefaultRootWindow(display), root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    while (XQueryPointer(display, w, &root, &child, &rx, &ry, &wx, &wy, &mask) && child) {
+        chain.push_back(child);
+        w = child;
+    }
+    return chain;
+}
+
+const SkinImage& Skin() {
+    static const SkinImage skin;
+    return skin;
+}
+
+// A fully opaque skin point away from the controls, where a press starts a drag.
+Point DragHandle() {
+    auto points = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
+    if (points.empty())
+        return {300, 300};
+    return {points[points.size() / 2].x, points[points.size() / 2].y};
+}
+
+} // namespace
+
+std::string BuildDefaultLoginUrl() {
+    return FAULTS_DEFAULT_LOGIN_URL;
+}
+
+int BuildDefaultPort() {
+    std::smatch match;
+    std::string url = BuildDefaultLoginUrl();
+    if (std::regex_search(url, match, std::regex(R"(^https?://[^/:]+:(\d+))")))
+        return std::stoi(match[1]);
+    return url.rfind("https:", 0) == 0 ? 443 : 80;
+}
+
+std::vector<pid_t> WebProcesses(const std::vector<pid_t>& pids) {
+    std::vector<Started> found;
+    for (pid_t pid : pids) {
+        if (!IsWebProcess(pid))
+            continue;
+        if (auto started = StartOf(pid))
+            found.push_back(*started);
+    }
+    std::sort(found.begin(), found.end(), [](const Started& a, const Started& b) {
+        return a.ticks != b.ticks ? a.ticks > b.ticks : a.pid > b.pid;
+    });
+    std::vector<pid_t> result;
+    for (const Started& s : found)
+        result.push_back(s.pid);
+    return result;
+}
+
+int CountLines(const std::string& text, const std::string& needle) {
+    std::istringstream lines(text);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line))
+        count += line.find(needle) != std::string::npos;
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+
+DefaultPlatform::DefaultPlatform() {
+    std::filesystem::path lockPath =
+        std::filesystem::temp_directory_path() /
+        ("veilpane-faults-port-" + std::to_string(BuildDefaultPort()) + ".lock");
+    m_lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Other fault tests may hold the port for a few seconds each; wait for them.
+    bool locked =
+        m_lock >= 0 && WaitUntil([&] { return flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 60s, 100ms);
+    if (!locked) {
+        m_whyNot = "the lock " + lockPath.string() + " stayed taken";
+        return;
+    }
+    auto server = std::make_unique<Process>(std::vector<std::string>{
+        VEILPANE_DEMO_PLATFORM_BINARY, "--port", std::to_string(BuildDefaultPort())});
+    WaitUntil([&] {
+        return server->Stdout().find("listening on") != std::string::npos || !server->Running();
+    });
+    if (server->Stdout().find("listening on") == std::string::npos) {
+        m_whyNot = "port " + std::to_string(BuildDefaultPort()) + " is taken: " + server->Stderr();
+        return;
+    }
+    m_server = std::move(server);
+}
+
+DefaultPlatform::~DefaultPlatform() {
+    m_server.reset();
+    if (m_lock >= 0)
+        close(m_lock);
+}
+
+int DefaultPlatform::GetCount(const std::string& path) const {
+    HttpResponse r = HttpRequest(BuildDefaultPort(), "GET", "/stats");
+    auto stats = r.status == 200 ? json::Parse(r.body) : std::nullopt;
+    const json::Value* count = stats ? stats->Find(path) : nullptr;
+    return count && count->IsNumber() ? int(count->Number()) : 0;
+}
+
+// ---------------------------------------------------------------------------
+
+void LauncherRun::SetUp() {
+    ASSERT_TRUE(Skin().Loaded()) << "cannot read res/png/skin.png";
+    m_session =
+        std::make_unique<XSession>(XSessionOptions{.windowManager = true, .compositor = true});
+    m_demo = std::make_unique<DemoPlatform>();
+}
+
+void LauncherRun::TearDown() {
+    if (m_app && m_app->Running()) {
+        if (m_session)
+            SaveScreenshot(X(), "at-end");
+        m_app->Kill();
+    }
+    if (m_app)
+        m_app->Kill();
+    m_app.reset();
+    m_demo.reset();
+    m_session.reset();
+    std::vector<pid_t> left;
+    WaitUntil([&] { return (left = LiveChildrenOfTest()).empty(); }, 10s);
+    EXPECT_TRUE(left.empty()) << "processes of the test outlived it:\n" << DescribeProcesses(left);
+}
+
+void LauncherRun::Launch(const std::string& loginAddress) {
+    m_dirs.SetLoginUrl(loginAddress.rfind("/", 0) == 0 ? m_demo->Url(loginAddress) : loginAddress);
+    LaunchWithSettingsAsTheyAre();
+}
+
+void LauncherRun::LaunchWithSettingsAsTheyAre() {
+    m_app = std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY},
+                                      m_dirs.EnvironmentFor(*m_session));
+    auto back = X().WaitForTitle(kLauncherTitle, 20s);
+    ASSERT_TRUE(back) << "no launcher window appeared; stderr:\n" << m_app->Stderr();
+    m_back = *back;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (XWindow w : X().ClientWindows()) {
+            if (w != m_back && X().Pid(w) == X().Pid(m_back) && X().Title(w).empty()) {
+                m_fore = w;
+                return true;
+            }
+        }
+        return false;
+    })) << "no fore window appeared";
+    ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); }, 20s))
+        << "the launcher windows are not shown over each other, or the fore window does not "
+           "take presses on its buttons: back "
+        << ToString(GeometryOf(m_back)) << ", fore " << ToString(GeometryOf(m_fore));
+}
+
+void LauncherRun::LaunchAtLoginPage() {
+    Launch("/client_login.html");
+    ASSERT_TRUE(WaitForLoads("/client_login.html", 1)) << "the login page did not load; stderr:\n"
+                                                       << m_app->Stderr();
+}
+
+Point LauncherRun::OnSkin(Point skin) {
+    Rect g = GeometryOf(m_back);
+    return {g.x + skin.x, g.y + skin.y};
+}
+
+Point LauncherRun::OnLoginPage(Point page) {
+    return OnSkin({kBrowserRect.x + page.x, kBrowserRect.y + page.y});
+}
+
+int LauncherRun::Loads(const std::string& page) {
+    return m_demo->CountReports({{"type", "load"}, {"page", page}});
+}
+
+bool LauncherRun::WaitForLoads(const std::string& page, int count,
+                               std::chrono::milliseconds timeout) {
+    return WaitUntil([&] { return Loads(page) >= count; }, timeout, 100ms);
+}
+
+bool LauncherRun::LauncherShown() {
+    if (!X().Viewable(m_back) || !X().Viewable(m_fore))
+        return false;
+    Rect back = GeometryOf(m_back), fore = GeometryOf(m_fore);
+    return back.width == kSkinWidth && back.height == kSkinHeight && back == fore;
+}
+
+bool LauncherRun::LauncherReady() {
+    if (!LauncherShown())
+        return false;
+    // For a moment after both are mapped the back window may still lie above the fore
+    // window; a click then reaches the skin instead of the button under it.
+    Point button = OnSkin(kMinimizeButton);
+    X().MovePointer(button.x, button.y);
+    std::vector<Window> chain = PointerWindows(X().Raw());
+    return std::find(chain.begin(), chain.end(), m_fore) != chain.end();
+}
+
+bool LauncherRun::LauncherHidden() {
+    return !X().Viewable(m_back) && !X().Viewable(m_fore);
+}
+
+std::vector<XWindow> LauncherRun::GameWindows() {
+    std::vector<XWindow> found;
+    for (XWindow w : X().ClientWindows()) {
+        if (X().Pid(w) == m_app->Pid() && X().Title(w).rfind(kLauncherTitle + " ", 0) == 0)
+            found.push_back(w);
+    }
+    return found;
+}
+
+std::optional<XWindow> LauncherRun::WaitForGameWindow(std::chrono::milliseconds timeout) {
+    std::optional<XWindow> found;
+    WaitUntil(
+        [&] {
+            for (XWindow w : GameWindows()) {
+                if (X().Viewable(w)) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout, 50ms);
+    return found;
+}
+
+void LauncherRun::DragBothWindows(int dx, int dy, std::chrono::milliseconds stepTimeout) {
+    constexpr int kSteps = 6;
+    Rect start = GeometryOf(m_back);
+    Point handle = DragHandle();
+    Point from = OnSkin(handle);
+    X().MovePointer(from.x, from.y);
+    X().PressButton();
+    // A person holds the button a moment before moving; the program's move loop
+    // starts from where the pointer is when it handles the press.
+    std::this_thread::sleep_for(300ms);
+    bool followed = true;
+    for (int i = 1; i <= kSteps && followed; ++i) {
+        int sx = dx * i / kSteps, sy = dy * i / kSteps;
+        X().MovePointer(from.x + sx, from.y + sy);
+        Rect expected{start.x + sx, start.y + sy, start.width, start.height};
+        followed = WaitUntil([&] { return GeometryOf(m_back) == expected; }, stepTimeout);
+        EXPECT_TRUE(followed) << "step " << i << " of a drag from skin " << handle.x << ","
+                              << handle.y << ": expected " << ToString(expected)
+                              << ", the back window is " << ToString(GeometryOf(m_back));
+    }
+    X().ReleaseButton();
+    Rect end{start.x + dx, start.y + dy, start.width, start.height};
+    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(m_back) == end && GeometryOf(m_fore) == end; },
+                          stepTimeout))
+        << "after the drag: expected both at " << ToString(end) << ", back "
+        << ToString(GeometryOf(m_back)) << ", fore " << ToString(GeometryOf(m_fore));
+}
+
+void LauncherRun::MinimizeAndRestore() {
+    EXPECT_TRUE(WaitUntil([&] { return LauncherReady(); })) << "the minimize button takes no press";
+    Point button = OnSkin(kMinimizeButton);
+    X().Click(button.x, button.y);
+    EXPECT_TRUE(WaitUntil([&] { return LauncherHidden(); }))
+        << "the minimize button did not hide both launcher windows";
+    Activate(m_back);
+    EXPECT_TRUE(WaitUntil([&] { return LauncherReady(); }))
+        << "activating the minimized launcher did not bring both windows back";
+}
+
+void LauncherRun::CloseWithButtonAndExpectExit() {
+    EXPECT_TRUE(WaitUntil([&] { return LauncherReady(); })) << "the close button takes no press";
+    Point button = OnSkin(kCloseButton);
+    X().MovePointer(button.x, button.y);
+    X().Click(button.x, button.y);
+    ExpectCleanExit();
+}
+
+void LauncherRun::ExpectCleanExit(std::chrono::milliseconds timeout) {
+    auto code = m_app->WaitForExit(timeout);
+    ASSERT_TRUE(code) << "the program is still running; stderr:\n" << m_app->Stderr();
+    EXPECT_EQ(*code, 0) << "stderr:\n" << m_app->Stderr();
+    std::vector<pid_t> left = m_app->WaitForNoDescendants(20s);
+    EXPECT_TRUE(left.empty()) << "left behind:\n" << DescribeProcesses(left);
+}
+
+LauncherRun::BrowserLook LauncherRun::LookAtBrowser() {
+    Picture screen = X().Capture();
+    Point origin = OnLoginPage({0, 0});
+    auto at = [&](int x, int y) { return screen.At(origin.x + x, origin.y + y); };
+    BrowserLook look;
+    look.whiteBelow = true;
+    for (int y = 80; y < kBrowserRect.height - 10 && look.whiteBelow; y += 20) {
+        for (int x = 20; x < kBrowserRect.width - 10; x += 20)
+            look.whiteBelow = look.whiteBelow && ColourDistance(at(x, y), 0xffffff) <= 8;
+    }
+    for (int y = 0; y < 60 && !look.textAtTop; y += 1) {
+        for (int x = 0; x < kBrowserRect.width; x += 1) {
+            uint32_t c = at(x, y);
+            if (ColourDistance(c, 0x000000) < 0x80) {
+                look.textAtTop = true;
+                break;
+            }
+        }
+    }
+    return look;
+}
+
+void LauncherRun::Type(const std::string& text) {
+    for (char c : text)
+        X().Key(XKeySym(static_cast<unsigned char>(c)));
+}
+
+void LauncherRun::FillSignInForm(const std::string& name, const std::string& password) {
+    // Keys typed before the window manager has moved the focus to the clicked
+    // window would go to the window that had it.
+    Point field = OnLoginPage(kNameField);
+    X().Click(field.x, field.y);
+    EXPECT_TRUE(WaitUntil([&] { return X().ActiveWindow() == m_fore; }))
+        << "a click on the login page did not give the fore window the focus";
+    // The browser queues keys for its page, but not clicks: a click may overtake keys
+    // still on their way, so every key must have arrived before the next click.
+    auto typeArrived = [&](const std::string& text) {
+        std::map<std::string, std::string> keyup{{"type", "keyup"}, {"page", "/client_login.html"}};
+        int before = m_demo->CountReports(keyup);
+        Type(text);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return m_demo->CountReports(keyup) >= before + int(text.size()); }, 10s, 50ms))
+            << "the login page did not receive \"" << text << "\"";
+    };
+    typeArrived(name);
+    field = OnLoginPage(kPasswordField);
+    X().Click(field.x, field.y);
+    typeArrived(password);
+}
+
+void LauncherRun::Activate(XWindow w) {
+    Display* display = X().Raw();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = X().Intern("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // from a pager or taskbar
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, X().Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(display, False);
+}
+
+} // namespace vptest::faults
