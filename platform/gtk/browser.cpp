@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <string>
 
@@ -17,6 +18,8 @@ constexpr const char* kWebBrowserClassId = "{8856F961-340A-11D0-A96B-00C04FD705A
 // Our script world: pages cannot see its objects or post to its handler.
 constexpr const char* kWorld = "veilpane";
 constexpr int kMaxReloadsPerMinute = 3;
+
+WindowImpl* g_holdingWindow = nullptr;
 
 enum : DISPID {
     kGoBack = 100,
@@ -234,6 +237,11 @@ public:
     void OnFrameMessage(const std::string& message);
     void OnCommitted() { m_facts = DocumentFacts{}; }
     void OnWebProcessGone(WebKitWebProcessTerminationReason reason);
+    void LoadHeld() {
+        if (m_impl && !m_heldUri.empty())
+            webkit_web_view_load_uri(m_view, m_heldUri.c_str());
+        m_heldUri.clear();
+    }
 
 private:
     ~BrowserControl() override = default;
@@ -252,7 +260,10 @@ private:
     bool m_silent = false;
     DocumentFacts m_facts;
     std::deque<gint64> m_reloads;
+    std::string m_heldUri;
 };
+
+std::vector<BrowserControl*> g_controls;
 
 HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) {
     if (!m_impl)
@@ -261,8 +272,9 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
     case kNavigate: {
         if (!params || params->cArgs != 5 || params->rgvarg[4].vt != VT_BSTR)
             return DISP_E_BADPARAMCOUNT;
-        std::string uri = CString(params->rgvarg[4].bstrVal).ToUtf8();
-        webkit_web_view_load_uri(m_view, uri.c_str());
+        m_heldUri = CString(params->rgvarg[4].bstrVal).ToUtf8();
+        if (!g_holdingWindow)
+            LoadHeld();
         return S_OK;
     }
     case kGoBack:
@@ -486,6 +498,7 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 
 void OnViewDestroyed(GtkWidget*, gpointer data) {
     BrowserControl* control = ControlOf(data);
+    g_controls.erase(std::remove(g_controls.begin(), g_controls.end(), control), g_controls.end());
     control->Detach();
     control->Release();
 }
@@ -525,6 +538,7 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     impl->wantsTab = true;
     auto* control = new BrowserControl(impl, view);
     impl->control = control;
+    g_controls.push_back(control);
 
     GObject* object = G_OBJECT(widget);
     g_signal_connect(object, "decide-policy", G_CALLBACK(OnDecidePolicy), control);
@@ -540,6 +554,22 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
                      "script-message-received::veilpane", G_CALLBACK(OnScriptMessage), control);
     ConnectInput(impl);
     return impl;
+}
+
+void HoldNavigationsUntilDrawn(WindowImpl* topLevel) { g_holdingWindow = topLevel; }
+
+void ReleaseHeldNavigations(WindowImpl* topLevel) {
+    if (!g_holdingWindow || topLevel != g_holdingWindow)
+        return;
+    g_holdingWindow = nullptr;
+    // After the frame being drawn has gone out.
+    g_idle_add(
+        [](gpointer) -> gboolean {
+            for (BrowserControl* control : std::vector<BrowserControl*>(g_controls))
+                control->LoadHeld();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
 }
 
 } // namespace vp

@@ -391,6 +391,8 @@ void DestroyWindow(WindowImpl* impl) {
         impl->moving = false;
     }
     impl->Send(WM_NCDESTROY);
+    if (impl->topLevel)
+        ReleaseHeldNavigations(impl);
     g_live.erase(impl);
 
     for (gulong id : impl->signalIds)

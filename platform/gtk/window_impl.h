@@ -152,4 +152,8 @@ namespace vp {
 bool IsControlContainerEnabled();
 WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classId, int x, int y,
                                  int cx, int cy, DWORD style);
+// Pages asked for before this window's first frame load after it, so that starting the
+// browser never delays what the player sees first.
+void HoldNavigationsUntilDrawn(WindowImpl* topLevel);
+void ReleaseHeldNavigations(WindowImpl* topLevel);
 } // namespace vp
