@@ -502,11 +502,15 @@ TEST(Browser, SilentAnswersScriptDialogsWithoutShowingThem) {
                 report["page"] = "/test/alert.html";
                 EXPECT_TRUE(d.WaitForReport(report)) << "no report " << report["type"];
             }
-            // No dialog over the page either: it shows its white page.
-            Picture shot = vptest::SaveScreenshot(d.X());
+            // No dialog over the page either: once painted, it shows its white page.
             Rect login = d.LoginOnScreen();
-            EXPECT_GT(CountPixels(shot, login, [](uint32_t c) { return c == 0xffffff; }),
-                      login.width * login.height * 9 / 10);
+            auto white = [&] {
+                Picture shot = d.X().Capture();
+                return CountPixels(shot, login, [](uint32_t c) { return c == 0xffffff; }) >
+                       login.width * login.height * 9 / 10;
+            };
+            EXPECT_TRUE(vptest::WaitUntil(white)) << "the page is not plain white";
+            vptest::SaveScreenshot(d.X());
             EXPECT_EQ(d.X().WindowsOf(getpid()).size(), 1u);
         });
 }
