@@ -4,6 +4,9 @@
 #include "platform/com.h"
 #include "platform/gdi.h"
 
+#include <thread>
+#include <vector>
+
 struct _cairo_surface;
 struct _cairo;
 
@@ -38,21 +41,27 @@ struct Rect {
 
 class Image {
 public:
-    // Decodes a PNG from the stream; keeps a reference to the stream while it lives.
+    // Decodes a PNG from the stream, on a thread of its own until the picture is first
+    // asked about; keeps a reference to the stream while it lives.
     explicit Image(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    Status GetLastStatus() const { return m_status; }
+    Status GetLastStatus() const;
     UINT GetWidth() const;
     UINT GetHeight() const;
     // True when the decoded picture has an alpha channel.
     bool HasAlpha() const;
-    _cairo_surface* Surface() const { return m_surface; }
+    _cairo_surface* Surface() const;
 
 private:
+    void Decode();
+    void Wait() const;
+
     IStream* m_stream = nullptr;
+    std::vector<unsigned char> m_bytes;
+    mutable std::thread m_decoder;
     _cairo_surface* m_surface = nullptr;
     Status m_status = GenericError;
 };

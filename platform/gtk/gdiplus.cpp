@@ -2,6 +2,7 @@
 #include "platform/gdiplus.h"
 #include "platform/gtk/window_impl.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Gdiplus {
@@ -10,14 +11,16 @@ namespace {
 int g_startups = 0;
 
 struct Reader {
-    IStream* stream;
+    const std::vector<unsigned char>* bytes;
+    size_t at;
 };
 
-cairo_status_t ReadFromStream(void* closure, unsigned char* data, unsigned int length) {
+cairo_status_t ReadFromBytes(void* closure, unsigned char* data, unsigned int length) {
     auto* reader = static_cast<Reader*>(closure);
-    ULONG read = 0;
-    if (FAILED(reader->stream->Read(data, length, &read)) || read != length)
+    if (reader->bytes->size() - reader->at < length)
         return CAIRO_STATUS_READ_ERROR;
+    std::copy_n(reader->bytes->data() + reader->at, length, data);
+    reader->at += length;
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -48,18 +51,45 @@ Image::Image(IStream* stream, BOOL) {
     m_stream = stream;
     m_stream->AddRef();
     m_stream->Seek(0, STREAM_SEEK_SET, nullptr);
-    Reader reader{stream};
-    m_surface = cairo_image_surface_create_from_png_stream(ReadFromStream, &reader);
+    m_bytes.resize(size_t(m_stream->Size()));
+    ULONG read = 0;
+    m_stream->Read(m_bytes.data(), ULONG(m_bytes.size()), &read);
+    m_bytes.resize(read);
+    // cairo and libpng alone, which are safe off the main thread.
+    m_decoder = std::thread([this] { Decode(); });
+}
+
+void Image::Decode() {
+    Reader reader{&m_bytes, 0};
+    m_surface = cairo_image_surface_create_from_png_stream(ReadFromBytes, &reader);
     if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(m_surface);
         m_surface = nullptr;
         m_status = UnknownImageFormat;
-        return;
+    } else {
+        m_status = Ok;
     }
-    m_status = Ok;
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+}
+
+void Image::Wait() const {
+    if (m_decoder.joinable())
+        m_decoder.join();
+}
+
+Status Image::GetLastStatus() const {
+    Wait();
+    return m_status;
+}
+
+_cairo_surface* Image::Surface() const {
+    Wait();
+    return m_surface;
 }
 
 Image::~Image() {
+    Wait();
     if (m_surface)
         cairo_surface_destroy(m_surface);
     if (m_stream)
@@ -67,15 +97,15 @@ Image::~Image() {
 }
 
 UINT Image::GetWidth() const {
-    return m_surface ? UINT(cairo_image_surface_get_width(m_surface)) : 0;
+    return Surface() ? UINT(cairo_image_surface_get_width(m_surface)) : 0;
 }
 
 UINT Image::GetHeight() const {
-    return m_surface ? UINT(cairo_image_surface_get_height(m_surface)) : 0;
+    return Surface() ? UINT(cairo_image_surface_get_height(m_surface)) : 0;
 }
 
 bool Image::HasAlpha() const {
-    return m_surface && cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_ARGB32;
+    return Surface() && cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_ARGB32;
 }
 
 Graphics::Graphics(HDC dc) {
