@@ -13,7 +13,9 @@ BEGIN_MESSAGE_MAP(CVeilpaneApp, CWinApp)
 ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
-CVeilpaneApp::CVeilpaneApp() { m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART; }
+CVeilpaneApp::CVeilpaneApp() {
+    m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART;
+}
 
 BOOL CVeilpaneApp::InitInstance() {
     INITCOMMONCONTROLSEX controls;

@@ -18,9 +18,13 @@ void CExplorer::Navigate(const char16_t* url, VARIANT* flags, VARIANT* targetFra
                  targetFrameName, postData, headers);
 }
 
-void CExplorer::GoBack() { InvokeHelper(100, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr); }
+void CExplorer::GoBack() {
+    InvokeHelper(100, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);
+}
 
-void CExplorer::Refresh() { InvokeHelper(-550, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr); }
+void CExplorer::Refresh() {
+    InvokeHelper(-550, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);
+}
 
 LPDISPATCH CExplorer::get_Document() {
     LPDISPATCH document = nullptr;
@@ -28,11 +32,21 @@ LPDISPATCH CExplorer::get_Document() {
     return document;
 }
 
-void CExplorer::put_Left(long value) { SetProperty(206, VT_I4, value); }
-void CExplorer::put_Top(long value) { SetProperty(207, VT_I4, value); }
-void CExplorer::put_Width(long value) { SetProperty(208, VT_I4, value); }
-void CExplorer::put_Height(long value) { SetProperty(209, VT_I4, value); }
-void CExplorer::put_Silent(BOOL value) { SetProperty(551, VT_BOOL, value); }
+void CExplorer::put_Left(long value) {
+    SetProperty(206, VT_I4, value);
+}
+void CExplorer::put_Top(long value) {
+    SetProperty(207, VT_I4, value);
+}
+void CExplorer::put_Width(long value) {
+    SetProperty(208, VT_I4, value);
+}
+void CExplorer::put_Height(long value) {
+    SetProperty(209, VT_I4, value);
+}
+void CExplorer::put_Silent(BOOL value) {
+    SetProperty(551, VT_BOOL, value);
+}
 
 BEGIN_EVENTSINK_MAP(CExplorer, CWnd)
 ON_EVENT(CExplorer, IDC_EXPLORER_LOGIN, 250, OnBeforeNavigate2)
@@ -43,7 +57,9 @@ END_EVENTSINK_MAP()
 void CExplorer::OnBeforeNavigate2(LPDISPATCH, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                   BOOL*) {}
 
-void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT* url) { HandOffToGame(url); }
+void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT* url) {
+    HandOffToGame(url);
+}
 
 void CExplorer::OnDocumentComplete(LPDISPATCH, VARIANT*) {
     LPDISPATCH disp = get_Document();

@@ -11,8 +11,8 @@ public:
     virtual BOOL Create(const char16_t* className, const char16_t* windowName, DWORD style,
                         const RECT& rect, CWnd* parent, UINT id, void* context = nullptr);
 
-    void Navigate(const char16_t* url, VARIANT* flags, VARIANT* targetFrameName,
-                  VARIANT* postData, VARIANT* headers);
+    void Navigate(const char16_t* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
+                  VARIANT* headers);
     void GoBack();
     void Refresh();
     LPDISPATCH get_Document();

@@ -6,7 +6,9 @@
 
 IMPLEMENT_DYNAMIC(CPngButton, CButton)
 
-CPngButton::~CPngButton() { delete m_pImage; }
+CPngButton::~CPngButton() {
+    delete m_pImage;
+}
 
 BEGIN_MESSAGE_MAP(CPngButton, CButton)
 ON_WM_ERASEBKGND()
@@ -102,7 +104,9 @@ void CPngButton::SetState(int state) {
     }
 }
 
-BOOL CPngButton::OnEraseBkgnd(CDC*) { return TRUE; }
+BOOL CPngButton::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
 
 void CPngButton::OnMouseMove(UINT flags, CPoint point) {
     if (!m_bTracking) {
@@ -139,4 +143,6 @@ void CPngButton::OnLButtonUp(UINT flags, CPoint point) {
     CButton::OnLButtonUp(flags, point);
 }
 
-void CPngButton::OnPaint() { CButton::OnPaint(); }
+void CPngButton::OnPaint() {
+    CButton::OnPaint();
+}

@@ -7,4 +7,6 @@ IMPLEMENT_DYNAMIC(CDemoBackDialog, CBackDialogBase)
 BEGIN_MESSAGE_MAP(CDemoBackDialog, CBackDialogBase)
 END_MESSAGE_MAP()
 
-CForeDialogBase* CDemoBackDialog::CreateForeDialog() { return new CDemoForeDialog(this); }
+CForeDialogBase* CDemoBackDialog::CreateForeDialog() {
+    return new CDemoForeDialog(this);
+}

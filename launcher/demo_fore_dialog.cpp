@@ -62,7 +62,9 @@ void CDemoForeDialog::OnBackHide() {
     ShowWindow(SW_HIDE);
 }
 
-void CDemoForeDialog::OnBackShow() { ShowWindow(SW_SHOW); }
+void CDemoForeDialog::OnBackShow() {
+    ShowWindow(SW_SHOW);
+}
 
 BOOL CDemoForeDialog::PreTranslateMessage(MSG* msg) {
     if (GetFocus() != this && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&

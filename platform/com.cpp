@@ -15,9 +15,15 @@ HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
     return data ? new GlobalBlock{data, bytes} : nullptr;
 }
 
-void* GlobalLock(HGLOBAL block) { return block ? block->data : nullptr; }
-BOOL GlobalUnlock(HGLOBAL block) { return block != nullptr; }
-std::size_t GlobalSize(HGLOBAL block) { return block ? block->size : 0; }
+void* GlobalLock(HGLOBAL block) {
+    return block ? block->data : nullptr;
+}
+BOOL GlobalUnlock(HGLOBAL block) {
+    return block != nullptr;
+}
+std::size_t GlobalSize(HGLOBAL block) {
+    return block ? block->size : 0;
+}
 
 HGLOBAL GlobalFree(HGLOBAL block) {
     if (block) {

@@ -4,8 +4,8 @@
 #include "platform/types.h"
 
 #include <cstddef>
-#include <utility>
 #include <type_traits>
+#include <utility>
 
 using HGLOBAL = struct GlobalBlock*;
 using BSTR = char16_t*;
@@ -21,8 +21,12 @@ constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000E);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057);
 constexpr HRESULT DISP_E_MEMBERNOTFOUND = HRESULT(0x80020003);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = HRESULT(0x8002000E);
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;

@@ -4,8 +4,7 @@
 
 CString CString::FromUtf8(std::string_view utf8) {
     glong written = 0;
-    gunichar2* text =
-        g_utf8_to_utf16(utf8.data(), glong(utf8.size()), nullptr, &written, nullptr);
+    gunichar2* text = g_utf8_to_utf16(utf8.data(), glong(utf8.size()), nullptr, &written, nullptr);
     if (!text)
         return CString();
     CString result(std::u16string(reinterpret_cast<char16_t*>(text), size_t(written)));

@@ -78,7 +78,9 @@ void Invoke(IDispatch* control, DISPID dispid, WORD flags, VARTYPE vtResult, voi
 
 } // namespace
 
-IDispatch* CWnd::GetControlDispatch() const { return m_hWnd ? m_hWnd->control : nullptr; }
+IDispatch* CWnd::GetControlDispatch() const {
+    return m_hWnd ? m_hWnd->control : nullptr;
+}
 
 void CWnd::InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtResult, void* result,
                         const char* paramInfo, ...) {
@@ -102,9 +104,9 @@ BOOL CWnd::CreateControl(const char* classId, const char16_t* windowName, DWORD 
                          const RECT& rect, CWnd* parent, UINT id) {
     if (m_hWnd || !parent || !parent->m_hWnd || !vp::IsControlContainerEnabled())
         return FALSE;
-    WindowImpl* impl = vp::CreateActiveXControl(parent->m_hWnd, id, classId, rect.left, rect.top,
-                                                rect.right - rect.left, rect.bottom - rect.top,
-                                                style);
+    WindowImpl* impl =
+        vp::CreateActiveXControl(parent->m_hWnd, id, classId, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, style);
     if (!impl)
         return FALSE;
     impl->text = CString(windowName);

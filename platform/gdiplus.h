@@ -16,12 +16,22 @@ using INT = int;
 using UINT = unsigned int;
 using ULONG_PTR = std::uintptr_t;
 
-enum Status { Ok = 0, GenericError = 1, InvalidParameter = 2, OutOfMemory = 3,
-              UnknownImageFormat = 13, GdiplusNotInitialized = 18 };
+enum Status {
+    Ok = 0,
+    GenericError = 1,
+    InvalidParameter = 2,
+    OutOfMemory = 3,
+    UnknownImageFormat = 13,
+    GdiplusNotInitialized = 18
+};
 enum Unit { UnitPixel = 2 };
-enum SmoothingMode { SmoothingModeDefault = 0, SmoothingModeHighSpeed = 1,
-                     SmoothingModeHighQuality = 2, SmoothingModeNone = 3,
-                     SmoothingModeAntiAlias = 4 };
+enum SmoothingMode {
+    SmoothingModeDefault = 0,
+    SmoothingModeHighSpeed = 1,
+    SmoothingModeHighQuality = 2,
+    SmoothingModeNone = 3,
+    SmoothingModeAntiAlias = 4
+};
 
 struct GdiplusStartupInput {
     UINT32 GdiplusVersion = 1;

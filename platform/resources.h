@@ -54,5 +54,9 @@ void RegisterDialogTemplates(std::span<const DialogTemplate> templates);
 const DialogTemplate* FindDialogTemplate(UINT id);
 
 // Dialog units of the 8 pt dialog font: 6 x 13 pixels per 4 x 8 units.
-constexpr int DialogUnitsToPixelsX(int units) { return (units * 6 + 2) / 4; }
-constexpr int DialogUnitsToPixelsY(int units) { return (units * 13 + 4) / 8; }
+constexpr int DialogUnitsToPixelsX(int units) {
+    return (units * 6 + 2) / 4;
+}
+constexpr int DialogUnitsToPixelsY(int units) {
+    return (units * 13 + 4) / 8;
+}

@@ -7,7 +7,8 @@ const CWnd CWnd::wndTop;
 namespace {
 
 LRESULT Dispatch(CWnd* wnd, const MSG& msg) {
-    for (const MessageMap* map = wnd->GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
+    for (const MessageMap* map = wnd->GetMessageMap(); map;
+         map = map->base ? map->base() : nullptr) {
         for (const MessageMapEntry* e = map->entries; e->call; ++e) {
             if (e->message != msg.message)
                 continue;
@@ -24,7 +25,9 @@ LRESULT Dispatch(CWnd* wnd, const MSG& msg) {
 
 const CRuntimeClass CCmdTarget::classCCmdTarget = {"CCmdTarget", nullptr};
 
-const CRuntimeClass* CCmdTarget::GetRuntimeClass() const { return &classCCmdTarget; }
+const CRuntimeClass* CCmdTarget::GetRuntimeClass() const {
+    return &classCCmdTarget;
+}
 
 bool CCmdTarget::IsKindOf(const CRuntimeClass* runtimeClass) const {
     for (const CRuntimeClass* c = GetRuntimeClass(); c; c = c->m_pBaseClass) {
@@ -47,7 +50,8 @@ const EventSinkMap* CCmdTarget::GetThisEventSinkMap() {
 }
 
 bool CCmdTarget::OnEvent(UINT controlId, DISPID dispid, DISPPARAMS* params) {
-    for (const EventSinkMap* map = GetEventSinkMap(); map; map = map->base ? map->base() : nullptr) {
+    for (const EventSinkMap* map = GetEventSinkMap(); map;
+         map = map->base ? map->base() : nullptr) {
         for (const EventSinkEntry* e = map->entries; e->call; ++e) {
             if (e->controlId == controlId && e->dispid == dispid) {
                 e->call(this, params);
@@ -63,7 +67,9 @@ CWnd::~CWnd() {
         DestroyWindow();
 }
 
-CWnd* CWnd::FromHandle(HWND hwnd) { return hwnd ? hwnd->wnd : nullptr; }
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    return hwnd ? hwnd->wnd : nullptr;
+}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{m_hWnd, message, wParam, lParam, 0};
@@ -80,9 +86,13 @@ LRESULT CWnd::Default() {
     return DefWindowProc(m_pCurrentMsg->message, m_pCurrentMsg->wParam, m_pCurrentMsg->lParam);
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
 
-BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
+    return FALSE;
+}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::SendMessage(m_hWnd, message, wParam, lParam);
@@ -119,8 +129,12 @@ BOOL CWnd::DestroyWindow() {
     return TRUE;
 }
 
-DWORD CWnd::GetStyle() const { return m_hWnd ? m_hWnd->style : 0; }
-DWORD CWnd::GetExStyle() const { return m_hWnd ? m_hWnd->exStyle : 0; }
+DWORD CWnd::GetStyle() const {
+    return m_hWnd ? m_hWnd->style : 0;
+}
+DWORD CWnd::GetExStyle() const {
+    return m_hWnd ? m_hWnd->exStyle : 0;
+}
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
     if (!m_hWnd)
@@ -148,7 +162,8 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
 }
 
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) {
-    SetWindowPos(nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    SetWindowPos(nullptr, x, y, cx, cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL CWnd::ShowWindow(int command) {
@@ -202,8 +217,12 @@ BOOL CWnd::IsWindowVisible() const {
     return m_hWnd != nullptr;
 }
 
-BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->minimized; }
-BOOL CWnd::IsZoomed() const { return m_hWnd && m_hWnd->maximized; }
+BOOL CWnd::IsIconic() const {
+    return m_hWnd && m_hWnd->minimized;
+}
+BOOL CWnd::IsZoomed() const {
+    return m_hWnd && m_hWnd->maximized;
+}
 
 void CWnd::SetWindowText(const char16_t* text) {
     if (!m_hWnd)
@@ -213,7 +232,9 @@ void CWnd::SetWindowText(const char16_t* text) {
         gtk_window_set_title(GTK_WINDOW(m_hWnd->widget), m_hWnd->text.ToUtf8().c_str());
 }
 
-CString CWnd::GetWindowText() const { return m_hWnd ? m_hWnd->text : CString(); }
+CString CWnd::GetWindowText() const {
+    return m_hWnd ? m_hWnd->text : CString();
+}
 
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
     return reinterpret_cast<HICON>(
@@ -237,9 +258,13 @@ CWnd* CWnd::GetDlgItem(UINT id) const {
     return nullptr;
 }
 
-int CWnd::GetDlgCtrlID() const { return m_hWnd ? int(m_hWnd->id) : 0; }
+int CWnd::GetDlgCtrlID() const {
+    return m_hWnd ? int(m_hWnd->id) : 0;
+}
 
-void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
+void CWnd::Invalidate(BOOL erase) {
+    InvalidateRect(nullptr, erase);
+}
 
 void CWnd::InvalidateRect(const RECT* rect, BOOL) {
     if (!m_hWnd || !m_hWnd->widget)
@@ -269,7 +294,9 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd && !(m_hWnd->style & WS_DISABLED); }
+BOOL CWnd::IsWindowEnabled() const {
+    return m_hWnd && !(m_hWnd->style & WS_DISABLED);
+}
 
 CWnd* CWnd::SetFocus() {
     CWnd* previous = GetFocus();

@@ -1,9 +1,9 @@
 // Windows, messages and message maps.
 #pragma once
 
+#include "platform/com.h"
 #include "platform/cstring.h"
 #include "platform/gdi.h"
-#include "platform/com.h"
 #include "platform/types.h"
 
 struct WindowImpl;
@@ -13,7 +13,6 @@ using HICON = IconImpl*;
 
 class CCmdTarget;
 class CWnd;
-
 
 struct MSG {
     HWND hwnd = nullptr;
@@ -110,7 +109,9 @@ public:                                                                         
     const CRuntimeClass* GetRuntimeClass() const override;
 #define IMPLEMENT_DYNAMIC(theClass, baseClass)                                                     \
     const CRuntimeClass theClass::class##theClass = {#theClass, RUNTIME_CLASS(baseClass)};         \
-    const CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
+    const CRuntimeClass* theClass::GetRuntimeClass() const {                                       \
+        return RUNTIME_CLASS(theClass);                                                            \
+    }
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
@@ -213,14 +214,16 @@ protected:                                                                      
     const MessageMap* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                     \
-    const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }             \
+    const MessageMap* theClass::GetMessageMap() const {                                            \
+        return GetThisMessageMap();                                                                \
+    }                                                                                              \
     const MessageMap* theClass::GetThisMessageMap() {                                              \
-        using ThisClass [[maybe_unused]] = theClass;                                                              \
+        using ThisClass [[maybe_unused]] = theClass;                                               \
         using TheBaseClass = baseClass;                                                            \
         static const MessageMapEntry entries[] = {
 
 #define END_MESSAGE_MAP()                                                                          \
-    {0, 0, 0, nullptr}                                                                             \
+    { 0, 0, 0, nullptr }                                                                           \
     }                                                                                              \
     ;                                                                                              \
     static const MessageMap map = {&TheBaseClass::GetThisMessageMap, entries};                     \
@@ -228,45 +231,39 @@ protected:                                                                      
     }
 
 #define VP_MAP_ENTRY(message, id, code, body)                                                      \
-    {message, id, code, [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT {         \
+    {message, id, code, [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT {          \
          auto* self = static_cast<ThisClass*>(target);                                             \
          (void)self, (void)wParam, (void)lParam;                                                   \
          body                                                                                      \
      }},
 
 #define ON_WM_CREATE()                                                                             \
-    VP_MAP_ENTRY(WM_CREATE, 0, 0,                                                                  \
-                 return self->OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam));)
+    VP_MAP_ENTRY(WM_CREATE, 0, 0, return self->OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam));)
 #define ON_WM_ERASEBKGND()                                                                         \
     VP_MAP_ENTRY(WM_ERASEBKGND, 0, 0,                                                              \
                  return self->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam)));)
 #define ON_WM_MOVE()                                                                               \
-    VP_MAP_ENTRY(WM_MOVE, 0, 0, self->OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));         \
-                 return 0;)
+    VP_MAP_ENTRY(WM_MOVE, 0, 0, self->OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;)
 #define ON_WM_SIZE()                                                                               \
-    VP_MAP_ENTRY(WM_SIZE, 0, 0,                                                                    \
-                 self->OnSize(UINT(wParam), LOWORD(lParam), HIWORD(lParam));                       \
+    VP_MAP_ENTRY(WM_SIZE, 0, 0, self->OnSize(UINT(wParam), LOWORD(lParam), HIWORD(lParam));        \
                  return 0;)
 #define ON_WM_LBUTTONDOWN()                                                                        \
-    VP_MAP_ENTRY(WM_LBUTTONDOWN, 0, 0, self->OnLButtonDown(UINT(wParam), CPoint(lParam));         \
-                 return 0;)
+    VP_MAP_ENTRY(WM_LBUTTONDOWN, 0, 0, self->OnLButtonDown(UINT(wParam), CPoint(lParam)); return 0;)
 #define ON_WM_LBUTTONUP()                                                                          \
     VP_MAP_ENTRY(WM_LBUTTONUP, 0, 0, self->OnLButtonUp(UINT(wParam), CPoint(lParam)); return 0;)
 #define ON_WM_MOUSEMOVE()                                                                          \
     VP_MAP_ENTRY(WM_MOUSEMOVE, 0, 0, self->OnMouseMove(UINT(wParam), CPoint(lParam)); return 0;)
 #define ON_WM_MOUSEHOVER()                                                                         \
-    VP_MAP_ENTRY(WM_MOUSEHOVER, 0, 0, self->OnMouseHover(UINT(wParam), CPoint(lParam));           \
-                 return 0;)
+    VP_MAP_ENTRY(WM_MOUSEHOVER, 0, 0, self->OnMouseHover(UINT(wParam), CPoint(lParam)); return 0;)
 #define ON_WM_MOUSELEAVE() VP_MAP_ENTRY(WM_MOUSELEAVE, 0, 0, self->OnMouseLeave(); return 0;)
 #define ON_WM_PAINT() VP_MAP_ENTRY(WM_PAINT, 0, 0, self->OnPaint(); return 0;)
 #define ON_WM_CLOSE() VP_MAP_ENTRY(WM_CLOSE, 0, 0, self->OnClose(); return 0;)
 #define ON_WM_DESTROY() VP_MAP_ENTRY(WM_DESTROY, 0, 0, self->OnDestroy(); return 0;)
 #define ON_WM_CTLCOLOR()                                                                           \
     VP_MAP_ENTRY(WM_CTLCOLORDLG, 0, 0,                                                             \
-                 return reinterpret_cast<LRESULT>(                                                 \
-                     self->OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),              \
-                                      CWnd::FromHandle(reinterpret_cast<HWND>(lParam)),            \
-                                      CTLCOLOR_DLG));)
+                 return reinterpret_cast<LRESULT>(self->OnCtlColor(                                \
+                     CDC::FromHandle(reinterpret_cast<HDC>(wParam)),                               \
+                     CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), CTLCOLOR_DLG));)
 #define ON_MESSAGE(message, handler)                                                               \
     VP_MAP_ENTRY(message, 0, 0, return self->handler(wParam, lParam);)
 #define ON_COMMAND(id, handler) VP_MAP_ENTRY(WM_COMMAND, id, 0, self->handler(); return 0;)
@@ -280,14 +277,16 @@ protected:                                                                      
     const EventSinkMap* GetEventSinkMap() const override;
 
 #define BEGIN_EVENTSINK_MAP(theClass, baseClass)                                                   \
-    const EventSinkMap* theClass::GetEventSinkMap() const { return GetThisEventSinkMap(); }       \
+    const EventSinkMap* theClass::GetEventSinkMap() const {                                        \
+        return GetThisEventSinkMap();                                                              \
+    }                                                                                              \
     const EventSinkMap* theClass::GetThisEventSinkMap() {                                          \
-        using ThisClass [[maybe_unused]] = theClass;                                                              \
+        using ThisClass [[maybe_unused]] = theClass;                                               \
         using TheBaseClass = baseClass;                                                            \
         static const EventSinkEntry entries[] = {
 
 #define END_EVENTSINK_MAP()                                                                        \
-    {0, 0, nullptr}                                                                                \
+    { 0, 0, nullptr }                                                                              \
     }                                                                                              \
     ;                                                                                              \
     static const EventSinkMap map = {&TheBaseClass::GetThisEventSinkMap, entries};                 \
@@ -296,7 +295,7 @@ protected:                                                                      
 
 // The handler receives the event's arguments decoded by the layer (see com.h).
 #define ON_EVENT(theClass, id, dispid, handler)                                                    \
-    {id, dispid, [](CCmdTarget* target, DISPPARAMS* params) {                                     \
+    {id, dispid, [](CCmdTarget* target, DISPPARAMS* params) {                                      \
          DispatchEvent(static_cast<ThisClass*>(target), &ThisClass::handler, params);              \
      }},
 

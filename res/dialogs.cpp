@@ -15,18 +15,24 @@ constexpr DialogControlTemplate kForeControls[] = {
 };
 
 constexpr DialogControlTemplate kGameControls[] = {
-    {IDC_EXPLORER_GAME, ControlKind::ActiveX, nullptr, CLSID_WebBrowser, 0, 0, 310, 176,
-     kControl},
+    {IDC_EXPLORER_GAME, ControlKind::ActiveX, nullptr, CLSID_WebBrowser, 0, 0, 310, 176, kControl},
 };
 
 constexpr DialogTemplate kTemplates[] = {
     // The launcher's back window: its size and caption come from the skin and the title.
-    {IDD_BACK, 694, 411, u"Veilpane", WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
-     0, u"MS Shell Dlg", 8, {}},
+    {IDD_BACK,
+     694,
+     411,
+     u"Veilpane",
+     WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
+     0,
+     u"MS Shell Dlg",
+     8,
+     {}},
     // The launcher's fore window: the controls are placed in skin pixels at start.
     {IDD_FORE, 801, 508, u"",
-     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
-     WS_EX_LAYERED, u"MS Shell Dlg", 8, kForeControls},
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS, WS_EX_LAYERED,
+     u"MS Shell Dlg", 8, kForeControls},
     {IDD_GAME, 317, 183, u"Dialog",
      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
          DS_SETFONT | DS_FIXEDSYS,

@@ -150,7 +150,9 @@ void CBackDialogBase::UpdateLayeredBackground() {
     ::ReleaseDC(m_hWnd, screenDC);
 }
 
-BOOL CBackDialogBase::OnEraseBkgnd(CDC*) { return TRUE; }
+BOOL CBackDialogBase::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
 
 void CBackDialogBase::FollowWithForeDialog() {
     if (!m_pForeDialog || !m_pForeDialog->m_hWnd)

@@ -28,16 +28,22 @@ int OnDisplayLost(Display* display) {
 
 } // namespace
 
-CWinApp::CWinApp(const char16_t*) { g_app = this; }
+CWinApp::CWinApp(const char16_t*) {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_app == this)
         g_app = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return g_exitCode; }
+int CWinApp::ExitInstance() {
+    return g_exitCode;
+}
 
 void CWinApp::SetRegistryKey(const char16_t*) {}
 
@@ -45,7 +51,9 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
 BOOL AfxEnableControlContainer() {
     g_controlContainer = true;
@@ -66,9 +74,13 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls) {
 
 namespace vp {
 
-bool IsControlContainerEnabled() { return g_controlContainer; }
+bool IsControlContainerEnabled() {
+    return g_controlContainer;
+}
 
-bool IsQuitting() { return g_quitting; }
+bool IsQuitting() {
+    return g_quitting;
+}
 
 void OnWindowDestroyed(WindowImpl* impl) {
     if (g_app && impl->wnd && g_app->m_pMainWnd == impl->wnd) {

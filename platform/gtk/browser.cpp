@@ -6,8 +6,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <string>
 
@@ -97,8 +97,8 @@ std::string JsString(BSTR value) {
         if (c == '"' || c == '\\')
             out += '\\', out += char(c);
         else if (c < 0x20)
-            out += "\\u00" + std::string(1, "0123456789abcdef"[c >> 4]) +
-                   "0123456789abcdef"[c & 15];
+            out +=
+                "\\u00" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
         else
             out += char(c);
     }
@@ -141,21 +141,21 @@ class BrowserControl;
 
 // Changes to the body, applied by script in our world.
 void RunInWorld(WebKitWebView* view, const std::string& script) {
-    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, kWorld, nullptr, nullptr,
-                                        nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, kWorld, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 class BodyStyle final : public Object<IHTMLStyle> {
 public:
     explicit BodyStyle(WebKitWebView* view) : m_view(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
     HRESULT put_overflow(BSTR value) override {
-        RunInWorld(m_view, "document.body && (document.body.style.overflow = " + JsString(value) +
-                               ");");
+        RunInWorld(m_view,
+                   "document.body && (document.body.style.overflow = " + JsString(value) + ");");
         return S_OK;
     }
     HRESULT put_border(BSTR value) override {
-        RunInWorld(m_view, "document.body && (document.body.style.border = " + JsString(value) +
-                               ");");
+        RunInWorld(m_view,
+                   "document.body && (document.body.style.border = " + JsString(value) + ");");
         return S_OK;
     }
 
@@ -246,9 +246,8 @@ public:
 private:
     ~BrowserControl() override = default;
     long Argument(DISPPARAMS* params) const {
-        return params && params->cArgs > 0 && params->rgvarg[0].vt == VT_I4
-                   ? params->rgvarg[0].lVal
-                   : 0;
+        return params && params->cArgs > 0 && params->rgvarg[0].vt == VT_I4 ? params->rgvarg[0].lVal
+                                                                            : 0;
     }
     void Place(int x, int y, int cx, int cy, UINT flags) {
         if (m_impl)
@@ -288,7 +287,8 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
         if (!(flags & DISPATCH_PROPERTYGET) || !result)
             return E_INVALIDARG;
         result->vt = VT_DISPATCH;
-        result->pdispVal = webkit_web_view_get_uri(m_view) ? new Document(m_view, m_facts) : nullptr;
+        result->pdispVal =
+            webkit_web_view_get_uri(m_view) ? new Document(m_view, m_facts) : nullptr;
         return S_OK;
     case kLeft:
         Place(int(Argument(params)), m_impl->y, 0, 0, SWP_NOSIZE);
@@ -408,7 +408,9 @@ void BrowserControl::OnWebProcessGone(WebKitWebProcessTerminationReason reason) 
     webkit_web_view_reload(m_view);
 }
 
-BrowserControl* ControlOf(gpointer data) { return static_cast<BrowserControl*>(data); }
+BrowserControl* ControlOf(gpointer data) {
+    return static_cast<BrowserControl*>(data);
+}
 
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
@@ -514,15 +516,15 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     }
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* script = webkit_user_script_new_for_world(
-        kFrameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        kWorld, nullptr, nullptr);
+        kFrameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_in_world(content, "veilpane",
                                                                          kWorld);
-    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                SharedContext(), "user-content-manager", content,
-                                                nullptr));
+    GtkWidget* widget =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
+                                "user-content-manager", content, nullptr));
     g_object_unref(content);
     if (!widget) {
         std::fprintf(stderr, "veilpane: the browser control could not be created\n");
@@ -547,8 +549,7 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     g_signal_connect(object, "script-dialog", G_CALLBACK(OnScriptDialog), control);
     g_signal_connect(object, "permission-request", G_CALLBACK(OnPermissionRequest), control);
     g_signal_connect(object, "authenticate", G_CALLBACK(OnAuthenticate), control);
-    g_signal_connect(object, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
-                     control);
+    g_signal_connect(object, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), control);
     g_signal_connect(object, "destroy", G_CALLBACK(OnViewDestroyed), control);
     g_signal_connect(webkit_web_view_get_user_content_manager(view),
                      "script-message-received::veilpane", G_CALLBACK(OnScriptMessage), control);
@@ -556,7 +557,9 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     return impl;
 }
 
-void HoldNavigationsUntilDrawn(WindowImpl* topLevel) { g_holdingWindow = topLevel; }
+void HoldNavigationsUntilDrawn(WindowImpl* topLevel) {
+    g_holdingWindow = topLevel;
+}
 
 void ReleaseHeldNavigations(WindowImpl* topLevel) {
     if (!g_holdingWindow || topLevel != g_holdingWindow)

@@ -48,8 +48,8 @@ WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x
     return impl;
 }
 
-WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UINT id,
-                     DWORD style, int x, int y, int cx, int cy) {
+WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UINT id, DWORD style,
+                     int x, int y, int cx, int cy) {
     auto* child = new WindowImpl;
     child->defaultWnd = defaultWnd;
     child->wnd = defaultWnd;

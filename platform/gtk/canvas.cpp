@@ -28,7 +28,9 @@ void vp_canvas_init(VpCanvas*) {}
 
 namespace vp {
 
-GtkWidget* canvas_new() { return GTK_WIDGET(g_object_new(vp_canvas_get_type(), nullptr)); }
+GtkWidget* canvas_new() {
+    return GTK_WIDGET(g_object_new(vp_canvas_get_type(), nullptr));
+}
 
 void canvas_put(GtkWidget* canvas, GtkWidget* child, int x, int y) {
     gtk_fixed_put(GTK_FIXED(canvas), child, x, y);

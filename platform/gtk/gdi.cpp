@@ -25,9 +25,13 @@ HDC CreatePaintDC(cairo_t* cr) {
     return dc;
 }
 
-void DeletePaintDC(HDC dc) { delete dc; }
+void DeletePaintDC(HDC dc) {
+    delete dc;
+}
 
-cairo_t* CairoOf(HDC dc) { return dc ? dc->cr : nullptr; }
+cairo_t* CairoOf(HDC dc) {
+    return dc ? dc->cr : nullptr;
+}
 
 bool BrushColor(HBRUSH brush, COLORREF* color) {
     if (!brush || brush->kind != GdiObject::Kind::Brush)
@@ -38,7 +42,9 @@ bool BrushColor(HBRUSH brush, COLORREF* color) {
 
 } // namespace vp
 
-CDC* CDC::FromHandle(HDC dc) { return dc ? &dc->object : nullptr; }
+CDC* CDC::FromHandle(HDC dc) {
+    return dc ? &dc->object : nullptr;
+}
 
 HDC GetDC(WindowImpl*) {
     // Drawing goes through memory DCs and UpdateLayeredWindow; the screen DC only
@@ -78,8 +84,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, 
     if (!info || info->bmiHeader.biBitCount != 32 || info->bmiHeader.biCompression != BI_RGB)
         return nullptr;
     int width = info->bmiHeader.biWidth;
-    int height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight
-                                              : info->bmiHeader.biHeight;
+    int height =
+        info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
     if (width <= 0 || height <= 0)
         return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);

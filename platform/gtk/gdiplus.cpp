@@ -26,8 +26,7 @@ cairo_status_t ReadFromBytes(void* closure, unsigned char* data, unsigned int le
 
 } // namespace
 
-Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
-                      GdiplusStartupOutput*) {
+Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput*) {
     if (!token || !input || input->GdiplusVersion != 1)
         return InvalidParameter;
     *token = ULONG_PTR(++g_startups);
@@ -136,8 +135,8 @@ Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
                      INT(image->GetHeight()), UnitPixel);
 }
 
-Status Graphics::DrawImage(Image* image, const Rect& destination, INT srcX, INT srcY,
-                           INT srcWidth, INT srcHeight, Unit unit, const void*) {
+Status Graphics::DrawImage(Image* image, const Rect& destination, INT srcX, INT srcY, INT srcWidth,
+                           INT srcHeight, Unit unit, const void*) {
     if (!m_cr || !image || !image->Surface() || unit != UnitPixel || srcWidth <= 0 ||
         srcHeight <= 0)
         return InvalidParameter;

@@ -60,8 +60,8 @@ gboolean OnButton(GtkWidget*, GdkEventButton* event, WindowImpl* impl) {
         message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     if (!message)
         return impl->nativeControl ? FALSE : TRUE;
-    MSG msg{impl, message, MouseFlags(event->state),
-            MAKELPARAM(int(event->x), int(event->y)), event->time};
+    MSG msg{impl, message, MouseFlags(event->state), MAKELPARAM(int(event->x), int(event->y)),
+            event->time};
     bool taken = OfferForPreTranslate(impl, msg);
     if (event->button == 3 && (press || !taken))
         g_rightPressTaken = press && taken;
@@ -265,8 +265,8 @@ void BeginMoveLoop(WindowImpl* impl) {
         impl->moveStartRootX = press->button.x_root;
         impl->moveStartRootY = press->button.y_root;
     } else {
-        gdk_device_get_position_double(gdk_seat_get_pointer(seat), nullptr,
-                                       &impl->moveStartRootX, &impl->moveStartRootY);
+        gdk_device_get_position_double(gdk_seat_get_pointer(seat), nullptr, &impl->moveStartRootX,
+                                       &impl->moveStartRootY);
     }
     if (press)
         gdk_event_free(press);

@@ -105,8 +105,7 @@ void EraseDialogBackground(WindowImpl* impl, HDC dc) {
     if (impl->colorKeyed && color == impl->colorKey && !composited && owner &&
         owner->layeredSurface)
         // Nothing blends the controls' soft edges with the skin below: paint it here.
-        cairo_set_source_surface(cr, owner->layeredSurface, owner->x - impl->x,
-                                 owner->y - impl->y);
+        cairo_set_source_surface(cr, owner->layeredSurface, owner->x - impl->x, owner->y - impl->y);
     else if (impl->colorKeyed && color == impl->colorKey)
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
     else
@@ -126,8 +125,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* destination, SIZE* size, HDC sou
     cairo_t* source = sourceDC ? vp::CairoOf(sourceDC) : nullptr;
     if (!source)
         return FALSE;
-    cairo_surface_t* picture =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size->cx, size->cy);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size->cx, size->cy);
     cairo_t* cr = cairo_create(picture);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     int sx = sourcePoint ? sourcePoint->x : 0, sy = sourcePoint ? sourcePoint->y : 0;

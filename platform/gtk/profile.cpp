@@ -39,7 +39,8 @@ std::string Lookup(const std::string& group, const std::string& key) {
         if (!g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, &error)) {
             std::fprintf(stderr, "veilpane: ignoring %s: %s\n", file.c_str(), error->message);
             g_clear_error(&error);
-        } else if (gchar* found = g_key_file_get_string(keys, group.c_str(), key.c_str(), nullptr)) {
+        } else if (gchar* found =
+                       g_key_file_get_string(keys, group.c_str(), key.c_str(), nullptr)) {
             value = g_strstrip(found);
             g_free(found);
         }

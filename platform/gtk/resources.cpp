@@ -1,8 +1,8 @@
 // Resources: templates registered by the program, pictures compiled in with GResource
 // under /res/<type>/<number>.
 #include "platform/resources.h"
-#include "platform/gtk/window_impl.h"
 #include "platform/app.h"
+#include "platform/gtk/window_impl.h"
 
 #include <gio/gio.h>
 
@@ -53,8 +53,12 @@ const DialogTemplate* FindDialogTemplate(UINT id) {
     return nullptr;
 }
 
-HINSTANCE AfxGetResourceHandle() { return &g_module; }
-HINSTANCE AfxGetInstanceHandle() { return &g_module; }
+HINSTANCE AfxGetResourceHandle() {
+    return &g_module;
+}
+HINSTANCE AfxGetInstanceHandle() {
+    return &g_module;
+}
 
 HRSRC FindResource(HMODULE module, const char16_t* name, const char16_t* type) {
     if (module != &g_module)
@@ -71,7 +75,9 @@ HRSRC FindResource(HMODULE module, const char16_t* name, const char16_t* type) {
     return (g_resources[path] = std::unique_ptr<ResourceImpl>(new ResourceImpl{bytes})).get();
 }
 
-HRESDATA LoadResource(HMODULE, HRSRC resource) { return resource; }
+HRESDATA LoadResource(HMODULE, HRSRC resource) {
+    return resource;
+}
 
 const void* LockResource(HRESDATA data) {
     return data ? g_bytes_get_data(data->bytes, nullptr) : nullptr;
@@ -97,5 +103,7 @@ HICON CWinApp::LoadIcon(UINT id) const {
 }
 
 namespace vp {
-GdkPixbuf* PixbufOf(HICON icon) { return icon ? icon->pixbuf : nullptr; }
+GdkPixbuf* PixbufOf(HICON icon) {
+    return icon ? icon->pixbuf : nullptr;
+}
 } // namespace vp

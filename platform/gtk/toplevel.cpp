@@ -157,9 +157,13 @@ void SetRgbaVisual(GtkWidget* widget) {
 
 } // namespace
 
-bool IsLive(const WindowImpl* impl) { return impl && g_live.count(impl) != 0; }
+bool IsLive(const WindowImpl* impl) {
+    return impl && g_live.count(impl) != 0;
+}
 
-void RegisterLive(WindowImpl* impl) { g_live.insert(impl); }
+void RegisterLive(WindowImpl* impl) {
+    g_live.insert(impl);
+}
 
 WindowImpl* ImplFromWidget(GtkWidget* widget) {
     for (GtkWidget* w = widget; w; w = gtk_widget_get_parent(w)) {

@@ -121,8 +121,8 @@ void SendPaint(WindowImpl* impl, cairo_t* cr);
 WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x, int y, int cx,
                          int cy, DWORD style);
 // A new control of the dialog, served by defaultWnd until a member object takes it over.
-WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UINT id,
-                     DWORD style, int x, int y, int cx, int cy);
+WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UINT id, DWORD style,
+                     int x, int y, int cx, int cy);
 void ButtonDefault(WindowImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Input.
