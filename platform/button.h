@@ -10,5 +10,4 @@ class CButton : public CWnd {
 public:
     virtual void DrawItem(DRAWITEMSTRUCT*) {}
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-    UINT GetButtonStyle() const { return GetStyle() & BS_TYPEMASK; }
 };

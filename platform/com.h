@@ -124,7 +124,6 @@ protected:
 #define VTS_BOOL "\x0B"
 #define VTS_PVARIANT "\x4C"
 #define VTS_PBOOL "\x4B"
-#define VTS_NONE ""
 
 // Decodes an event's arguments (given in reverse order) into a handler's typed parameters.
 namespace event_args {

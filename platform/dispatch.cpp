@@ -92,7 +92,7 @@ void CWnd::InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtResult, void* resul
 }
 
 void CWnd::SetProperty(DISPID dispid, UINT vt, ...) {
-    const char info[2] = {char(vt == VT_BOOL ? 0x0B : vt == VT_BSTR ? 0x08 : 0x03), 0};
+    const char* info = vt == VT_BOOL ? VTS_BOOL : vt == VT_BSTR ? VTS_BSTR : VTS_I4;
     va_list args;
     va_start(args, vt);
     std::vector<VARIANT> arguments = CollectArguments(info, args);

@@ -90,7 +90,6 @@ public:
 
 private:
     _cairo* m_cr = nullptr;
-    SmoothingMode m_smoothing = SmoothingModeDefault;
 };
 
 } // namespace Gdiplus

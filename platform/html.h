@@ -35,6 +35,3 @@ struct IHTMLDocument2 : IDispatch {
 protected:
     ~IHTMLDocument2() = default;
 };
-
-// The interface name a QueryInterface call asks for.
-#define IID_PPV_ARGS_NAME(Interface) Interface::IID

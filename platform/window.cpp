@@ -220,20 +220,12 @@ BOOL CWnd::IsWindowVisible() const {
 BOOL CWnd::IsIconic() const {
     return m_hWnd && m_hWnd->minimized;
 }
-BOOL CWnd::IsZoomed() const {
-    return m_hWnd && m_hWnd->maximized;
-}
-
 void CWnd::SetWindowText(const char16_t* text) {
     if (!m_hWnd)
         return;
     m_hWnd->text = CString(text);
     if (m_hWnd->topLevel)
         gtk_window_set_title(GTK_WINDOW(m_hWnd->widget), m_hWnd->text.ToUtf8().c_str());
-}
-
-CString CWnd::GetWindowText() const {
-    return m_hWnd ? m_hWnd->text : CString();
 }
 
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {

@@ -157,10 +157,8 @@ public:
     void CenterWindow(CWnd* alternateOwner = nullptr);
     BOOL IsWindowVisible() const;
     BOOL IsIconic() const;
-    BOOL IsZoomed() const;
 
     void SetWindowText(const char16_t* text);
-    CString GetWindowText() const;
     HICON SetIcon(HICON icon, BOOL bigIcon);
 
     CWnd* GetParent() const;

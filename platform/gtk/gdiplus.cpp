@@ -121,7 +121,6 @@ Graphics::~Graphics() {
 }
 
 Status Graphics::SetSmoothingMode(SmoothingMode mode) {
-    m_smoothing = mode;
     if (m_cr)
         cairo_set_antialias(m_cr, mode == SmoothingModeNone ? CAIRO_ANTIALIAS_NONE
                                                             : CAIRO_ANTIALIAS_DEFAULT);

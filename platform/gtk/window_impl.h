@@ -86,7 +86,6 @@ struct WindowImpl {
 
     std::vector<gulong> signalIds;
 
-    CWnd* Wnd() const { return wnd; }
     WindowImpl* TopLevel();
     GdkWindow* Gdk() const { return widget ? gtk_widget_get_window(widget) : nullptr; }
 
