@@ -135,28 +135,56 @@ int CountLines(const std::string& text, const std::string& needle) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The demo platform's count of fetches of a path on the default port; nothing when
+// no demo platform answers there.
+std::optional<int> DefaultPortCount(const std::string& path) {
+    HttpResponse r = HttpRequest(BuildDefaultPort(), "GET", "/stats");
+    auto stats = r.status == 200 ? json::Parse(r.body) : std::nullopt;
+    if (!stats || !stats->IsObject())
+        return std::nullopt;
+    const json::Value* count = stats->Find(path);
+    return count && count->IsNumber() ? int(count->Number()) : 0;
+}
+
+} // namespace
+
 DefaultPlatform::DefaultPlatform() {
     std::filesystem::path lockPath =
         std::filesystem::temp_directory_path() /
         ("veilpane-faults-port-" + std::to_string(BuildDefaultPort()) + ".lock");
     m_lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    // Other fault tests may hold the port for a few seconds each; wait for them.
+    // Other fault tests hold the port for a few seconds each; wait for them.
     bool locked =
         m_lock >= 0 && WaitUntil([&] { return flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 60s, 100ms);
     if (!locked) {
         m_whyNot = "the lock " + lockPath.string() + " stayed taken";
         return;
     }
-    auto server = std::make_unique<Process>(std::vector<std::string>{
-        VEILPANE_DEMO_PLATFORM_BINARY, "--port", std::to_string(BuildDefaultPort())});
-    WaitUntil([&] {
-        return server->Stdout().find("listening on") != std::string::npos || !server->Running();
-    });
-    if (server->Stdout().find("listening on") == std::string::npos) {
-        m_whyNot = "port " + std::to_string(BuildDefaultPort()) + " is taken: " + server->Stderr();
-        return;
-    }
-    m_server = std::move(server);
+    std::string port = std::to_string(BuildDefaultPort());
+    WaitUntil(
+        [&] {
+            // A demo platform someone runs there shows the fetches in its counts.
+            if (auto count = DefaultPortCount("/client_login.html")) {
+                m_before = *count;
+                m_observable = true;
+                return true;
+            }
+            m_server = std::make_unique<Process>(
+                std::vector<std::string>{VEILPANE_DEMO_PLATFORM_BINARY, "--port", port});
+            WaitUntil([&] {
+                return m_server->Stdout().find("listening on") != std::string::npos ||
+                       !m_server->Running();
+            });
+            m_observable = m_server->Stdout().find("listening on") != std::string::npos;
+            if (!m_observable) {
+                m_whyNot = "port " + port + " is taken: " + m_server->Stderr();
+                m_server.reset();
+            }
+            return m_observable;
+        },
+        30s, 500ms);
 }
 
 DefaultPlatform::~DefaultPlatform() {
@@ -165,11 +193,9 @@ DefaultPlatform::~DefaultPlatform() {
         close(m_lock);
 }
 
-int DefaultPlatform::GetCount(const std::string& path) const {
-    HttpResponse r = HttpRequest(BuildDefaultPort(), "GET", "/stats");
-    auto stats = r.status == 200 ? json::Parse(r.body) : std::nullopt;
-    const json::Value* count = stats ? stats->Find(path) : nullptr;
-    return count && count->IsNumber() ? int(count->Number()) : 0;
+bool DefaultPlatform::LoginPageOpened() const {
+    auto count = DefaultPortCount("/client_login.html");
+    return count && *count > m_before;
 }
 
 // ---------------------------------------------------------------------------
@@ -183,7 +209,7 @@ void LauncherRun::SetUp() {
 
 void LauncherRun::TearDown() {
     if (m_app && m_app->Running()) {
-        if (m_session)
+        if (m_session && !m_displayGone)
             SaveScreenshot(X(), "at-end");
         m_app->Kill();
     }
@@ -328,6 +354,9 @@ void LauncherRun::MinimizeAndRestore() {
     X().Click(button.x, button.y);
     EXPECT_TRUE(WaitUntil([&] { return LauncherHidden(); }))
         << "the minimize button did not hide both launcher windows";
+    // A person looks for the taskbar entry before clicking it; a restore at once is
+    // a case of its own (the desktop tests).
+    std::this_thread::sleep_for(700ms);
     Activate(m_back);
     EXPECT_TRUE(WaitUntil([&] { return LauncherReady(); }))
         << "activating the minimized launcher did not bring both windows back";
@@ -377,15 +406,19 @@ void LauncherRun::Type(const std::string& text) {
 }
 
 void LauncherRun::FillSignInForm(const std::string& name, const std::string& password) {
-    // Keys typed before the window manager has moved the focus to the clicked
-    // window would go to the window that had it.
-    Point field = OnLoginPage(kNameField);
-    X().Click(field.x, field.y);
-    EXPECT_TRUE(WaitUntil([&] { return X().ActiveWindow() == m_fore; }))
-        << "a click on the login page did not give the fore window the focus";
-    // The browser queues keys for its page, but not clicks: a click may overtake keys
-    // still on their way, so every key must have arrived before the next click.
-    auto typeArrived = [&](const std::string& text) {
+    // The browser queues keys for its page but not clicks, so a key may overtake a
+    // click or a click a key: each field must have the focus (its golden border)
+    // before keys go to it, and every key must have arrived before the next click.
+    auto focus = [&](Point field) {
+        Point at = OnLoginPage(field), border = OnLoginPage({field.x - 126, field.y});
+        X().Click(at.x, at.y);
+        EXPECT_TRUE(WaitUntil([&] {
+            return ColourDistance(X().Pixel(border.x, border.y), 0xc9a45c) <= 40;
+        })) << "the field at "
+            << field.x << "," << field.y << " of the login page did not take "
+            << "the focus; its border is " << ColourToString(X().Pixel(border.x, border.y));
+    };
+    auto type = [&](const std::string& text) {
         std::map<std::string, std::string> keyup{{"type", "keyup"}, {"page", "/client_login.html"}};
         int before = m_demo->CountReports(keyup);
         Type(text);
@@ -393,10 +426,10 @@ void LauncherRun::FillSignInForm(const std::string& name, const std::string& pas
             [&] { return m_demo->CountReports(keyup) >= before + int(text.size()); }, 10s, 50ms))
             << "the login page did not receive \"" << text << "\"";
     };
-    typeArrived(name);
-    field = OnLoginPage(kPasswordField);
-    X().Click(field.x, field.y);
-    typeArrived(password);
+    focus(kNameField);
+    type(name);
+    focus(kPasswordField);
+    type(password);
 }
 
 void LauncherRun::Activate(XWindow w) {

@@ -49,9 +49,9 @@ std::vector<pid_t> WebProcesses(const std::vector<pid_t>& pids);
 int CountLines(const std::string& text, const std::string& needle);
 
 // The demo platform on the build's default port, for tests that must see the
-// program fall back to that address. Runs of it are serialised between test
-// processes with a lock file; Available() is false when the lock could not be
-// had in time or something else holds the port.
+// program fall back to that address: ours, or one someone already runs there. Runs
+// are serialised between fault test processes with a lock file. Observable() is
+// false when neither could be had in time.
 class DefaultPlatform {
 public:
     DefaultPlatform();
@@ -59,13 +59,16 @@ public:
     DefaultPlatform(const DefaultPlatform&) = delete;
     DefaultPlatform& operator=(const DefaultPlatform&) = delete;
 
-    bool Available() const { return m_server != nullptr; }
+    bool Observable() const { return m_observable; }
     const std::string& WhyNot() const { return m_whyNot; }
-    int GetCount(const std::string& path) const;
+    // Its login page was fetched since this started.
+    bool LoginPageOpened() const;
 
 private:
     int m_lock = -1;
     std::unique_ptr<Process> m_server;
+    bool m_observable = false;
+    int m_before = 0;
     std::string m_whyNot;
 };
 
@@ -140,6 +143,8 @@ protected:
     std::unique_ptr<Process> m_app;
     XWindow m_back = 0;
     XWindow m_fore = 0;
+    // Set once a test has taken the X server away: nothing may look at it after that.
+    bool m_displayGone = false;
 };
 
 } // namespace vptest::faults

@@ -1,0 +1,127 @@
+// Bad settings files and refused login addresses: one clear line on standard error
+// (none when there is simply nothing set), the build's default address used, and a
+// launcher that works as usual.
+#include "faults/launcher_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vptest::faults {
+namespace {
+
+enum class File { Missing, Written, Unreadable, Directory };
+
+struct SettingsCase {
+    const char* name;
+    File file;
+    // The file's text; "{LOGIN}" stands for the demo platform's login page and
+    // "{HOST}" for its host and port, which the program must not open because the
+    // file or the value is refused.
+    std::string text;
+    // What the one line on stderr says; empty when there must be no line.
+    const char* complaint;
+    // The line names the settings file (a bad file), not only the value.
+    bool namesTheFile;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Filled(std::string text, const DemoPlatform& demo) {
+    std::string host = "127.0.0.1:" + std::to_string(demo.Port());
+    for (const auto& [name, value] :
+         {std::pair{std::string("{LOGIN}"), demo.Url("/client_login.html")},
+          std::pair{std::string("{HOST}"), host}}) {
+        for (size_t at; (at = text.find(name)) != std::string::npos;)
+            text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
+// A file well over the largest settings file the program reads, valid all the same.
+std::string Huge() {
+    std::string text = "[platform]\nlogin_url={LOGIN}\n";
+    while (text.size() <= 70 * 1024)
+        text += "# padding to make the file larger than any settings file should be\n";
+    return text;
+}
+
+std::vector<std::string> ProgramLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("veilpane:", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+class LauncherSettings : public LauncherRun, public testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
+    const SettingsCase& c = GetParam();
+    if (c.file == File::Unreadable && geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which reads a file of mode 000 all the same";
+    }
+    std::filesystem::path file = Dirs().ConfigHome() / "veilpane" / "veilpane.conf";
+    if (c.file == File::Written || c.file == File::Unreadable)
+        WriteFile(file, Filled(c.text, Demo()));
+    if (c.file == File::Unreadable) {
+        ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    }
+    if (c.file == File::Directory)
+        std::filesystem::create_directories(file);
+
+    DefaultPlatform fallback;
+    LaunchWithSettingsAsTheyAre();
+    ASSERT_FALSE(HasFatalFailure());
+
+    if (fallback.Observable()) {
+        EXPECT_TRUE(WaitUntil([&] { return fallback.LoginPageOpened(); }, 20s, 100ms))
+            << "the launcher did not open the default login page " << BuildDefaultLoginUrl();
+    } else {
+        std::cout << "not checking that " << BuildDefaultLoginUrl()
+                  << " is opened: " << fallback.WhyNot() << "\n";
+    }
+    EXPECT_EQ(Demo().GetCount("/client_login.html"), 0) << "the refused address was opened";
+
+    std::vector<std::string> lines = ProgramLines(App().Stderr());
+    if (!*c.complaint) {
+        EXPECT_TRUE(lines.empty()) << "stderr:\n" << App().Stderr();
+    } else {
+        ASSERT_EQ(lines.size(), 1u)
+            << "expected one line that says \"" << c.complaint << "\"; stderr:\n"
+            << App().Stderr();
+        EXPECT_NE(lines[0].find(c.complaint), std::string::npos) << lines[0];
+        if (c.namesTheFile) {
+            EXPECT_NE(lines[0].find(file.string()), std::string::npos)
+                << "the line does not name the file: " << lines[0];
+        }
+    }
+    SaveScreenshot(X());
+    CloseWithButtonAndExpectExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LauncherSettings,
+    testing::Values(SettingsCase{"Missing", File::Missing, "", "", false},
+                    SettingsCase{"Empty", File::Written, "", "", false},
+                    SettingsCase{"Unreadable", File::Unreadable, "[platform]\nlogin_url={LOGIN}\n",
+                                 "Permission denied", true},
+                    // Unreadable for root too.
+                    SettingsCase{"ADirectory", File::Directory, "", "ignoring", true},
+                    // The value itself is not UTF-8: neither it nor the file can be trusted.
+                    SettingsCase{"NotUtf8", File::Written,
+                                 "[platform]\nlogin_url={LOGIN}?realm=caf\xe9\n", "UTF-8", true},
+                    SettingsCase{"Over64KB", File::Written, Huge(), "larger than 64 KB", true},
+                    SettingsCase{"AddressWithoutScheme", File::Written,
+                                 "[platform]\nlogin_url={HOST}/client_login.html\n",
+                                 "is not an http or https address", false},
+                    SettingsCase{"FtpAddress", File::Written,
+                                 "[platform]\nlogin_url=ftp://{HOST}/client_login.html\n",
+                                 "is not an http or https address", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vptest::faults
