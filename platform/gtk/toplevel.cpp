@@ -126,6 +126,14 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, WindowImpl* impl) {
 gboolean OnMap(GtkWidget*, GdkEvent*, WindowImpl* impl) {
     impl->mapped = true;
     UpdateShapes(impl);
+    // A window manager may restore a window before GTK ever saw it minimized: once it
+    // is on screen, so are the windows it owns.
+    if (!impl->minimized) {
+        for (WindowImpl* owned : std::vector<WindowImpl*>(impl->owned)) {
+            owned->ownedMinimized = false;
+            UpdateMapping(owned);
+        }
+    }
     // Owned windows stay above their owner, whichever was shown first.
     for (WindowImpl* owned : impl->owned) {
         if (owned->mapped && owned->Gdk())
