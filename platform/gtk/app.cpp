@@ -179,6 +179,8 @@ int AfxWinMain(int argc, char** argv) {
     g_set_prgname("veilpane");
     if (!gtk_init_check(&argc, &argv) || !GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
         const char* display = std::getenv("DISPLAY");
+        if (display && !*display)
+            display = nullptr;
         std::fprintf(stderr,
                      "veilpane: cannot open the X display%s%s; start it from an X11 or "
                      "XWayland desktop session, or set DISPLAY to a running X server\n",

@@ -40,10 +40,16 @@ std::string Lookup(const std::string& group, const std::string& key) {
             std::fprintf(stderr, "veilpane: ignoring %s: %s\n", file.c_str(), error->message);
             g_clear_error(&error);
         } else if (gchar* found =
-                       g_key_file_get_string(keys, group.c_str(), key.c_str(), nullptr)) {
+                       g_key_file_get_string(keys, group.c_str(), key.c_str(), &error)) {
             value = g_strstrip(found);
             g_free(found);
+        } else if (!g_error_matches(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_KEY_NOT_FOUND) &&
+                   !g_error_matches(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_GROUP_NOT_FOUND)) {
+            // A value that is not UTF-8, for one.
+            std::fprintf(stderr, "veilpane: ignoring %s in %s: %s\n", key.c_str(), file.c_str(),
+                         error->message);
         }
+        g_clear_error(&error);
         g_key_file_free(keys);
         if (!value.empty())
             return value;
