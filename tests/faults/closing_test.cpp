@@ -20,6 +20,10 @@ struct LauncherCloseCase {
     LauncherClose how;
 };
 
+void PrintTo(const LauncherCloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ClosingLauncher : public LauncherRun,
                         public testing::WithParamInterface<LauncherCloseCase> {};
 
@@ -113,6 +117,10 @@ struct GameCloseCase {
     GameClose how;
 };
 
+void PrintTo(const GameCloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ClosingGame : public GameRun, public testing::WithParamInterface<GameCloseCase> {};
 
 TEST_P(ClosingGame, BringsTheLauncherBackOnceAndTheProgramKeepsRunning) {
@@ -184,6 +192,10 @@ struct SubmitCase {
     const char* name;
     Submit how;
 };
+
+void PrintTo(const SubmitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DoubleSignIn : public GameRun, public testing::WithParamInterface<SubmitCase> {};
 

@@ -82,7 +82,7 @@ TEST_F(Desktop, MinimizedAndRestoredInOneGoBringsBothWindowsBack) {
     kill(App().Pid(), SIGCONT);
     ASSERT_TRUE(foreHidden) << "the minimize button did not hide the fore window";
     ASSERT_TRUE(backBack) << "the launcher did not come back";
-    if (!WaitUntil([&] { return LauncherReady(); })) {
+    if (!WaitUntilRestored()) {
         SaveScreenshot(X(), "without-fore-window");
         ADD_FAILURE() << "the launcher came back without its fore window (no login page, no "
                          "buttons): fore viewable "
@@ -104,6 +104,10 @@ struct XServerCase {
     const char* name;
     bool inGame;
 };
+
+void PrintTo(const XServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class XServerGone : public LauncherRun, public testing::WithParamInterface<XServerCase> {};
 

@@ -80,6 +80,18 @@ std::vector<Window> PointerWindows(Display* display) {
     return chain;
 }
 
+// Nobody holds an active grab of the pointer (the program's move loop lets go of
+// it only when it has handled the release).
+bool PointerFree(Display* display) {
+    Window root = DefaultRootWindow(display);
+    if (XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                     CurrentTime) != GrabSuccess)
+        return false;
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
 const SkinImage& Skin() {
     static const SkinImage skin;
     return skin;
@@ -342,9 +354,12 @@ void LauncherRun::DragBothWindows(int dx, int dy, std::chrono::milliseconds step
     }
     X().ReleaseButton();
     Rect end{start.x + dx, start.y + dy, start.width, start.height};
-    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(m_back) == end && GeometryOf(m_fore) == end; },
-                          stepTimeout))
-        << "after the drag: expected both at " << ToString(end) << ", back "
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return GeometryOf(m_back) == end && GeometryOf(m_fore) == end && PointerFree(X().Raw());
+        },
+        stepTimeout))
+        << "after the drag: expected both at " << ToString(end) << " and the pointer let go, back "
         << ToString(GeometryOf(m_back)) << ", fore " << ToString(GeometryOf(m_fore));
 }
 
@@ -358,8 +373,17 @@ void LauncherRun::MinimizeAndRestore() {
     // a case of its own (the desktop tests).
     std::this_thread::sleep_for(700ms);
     Activate(m_back);
-    EXPECT_TRUE(WaitUntil([&] { return LauncherReady(); }))
+    EXPECT_TRUE(WaitUntilRestored())
         << "activating the minimized launcher did not bring both windows back";
+}
+
+bool LauncherRun::WaitUntilRestored() {
+    if (!WaitUntil([&] { return LauncherReady(); }))
+        return false;
+    // For a moment after it restored a window, openbox may keep a press to itself
+    // (another client then holds the pointer); a person does not press that soon.
+    std::this_thread::sleep_for(500ms);
+    return true;
 }
 
 void LauncherRun::CloseWithButtonAndExpectExit() {

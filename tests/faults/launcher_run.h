@@ -107,6 +107,8 @@ protected:
     void DragBothWindows(int dx, int dy, std::chrono::milliseconds stepTimeout = 5s);
     // The minimize button hides both windows; activating the back window brings both back.
     void MinimizeAndRestore();
+    // After a restore: the launcher is ready, and the window manager passes presses on.
+    bool WaitUntilRestored();
     // The close button ends the program with exit code 0 and leaves no process behind.
     void CloseWithButtonAndExpectExit();
     // The program has ended with 0 and left no web or network process.

@@ -39,6 +39,10 @@ struct NetworkCase {
     bool messageShown;
 };
 
+void PrintTo(const NetworkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PlatformFailure : public LauncherRun, public testing::WithParamInterface<NetworkCase> {};
 
 TEST_P(PlatformFailure, LauncherStaysDraggableMinimizableAndClosable) {

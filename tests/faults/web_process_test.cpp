@@ -25,6 +25,10 @@ struct CrashCase {
     const char* address; // what stderr names
 };
 
+void PrintTo(const CrashCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WebProcessCrash : public LauncherRun, public testing::WithParamInterface<CrashCase> {
 protected:
     // The web process serving the page: the newest one, not one of those that served
