@@ -220,13 +220,9 @@ void LauncherRun::SetUp() {
 }
 
 void LauncherRun::TearDown() {
-    if (m_app && m_app->Running()) {
-        if (m_session && !m_displayGone)
-            SaveScreenshot(X(), "at-end");
-        m_app->Kill();
-    }
-    if (m_app)
-        m_app->Kill();
+    // What a test left running is what it saw fail.
+    if (m_app && m_app->Running() && m_session && !m_displayGone)
+        SaveScreenshot(X(), "at-end");
     m_app.reset();
     m_demo.reset();
     m_session.reset();

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +36,6 @@ inline constexpr Point kPasswordField{371, 182};
 inline constexpr Point kSignInButton{371, 231};
 
 inline const std::string kLauncherTitle = "Orlandel";
-inline const std::string kGameTitle = "Orlandel s1 (F5刷新页面)";
 
 // The login page address the build falls back to, and the port it names.
 std::string BuildDefaultLoginUrl();
@@ -87,7 +86,6 @@ protected:
     void LaunchAtLoginPage();
 
     XClient& X() { return m_session->X(); }
-    XSession& Session() { return *m_session; }
     DemoPlatform& Demo() { return *m_demo; }
     UserDirs& Dirs() { return m_dirs; }
     Process& App() { return *m_app; }
