@@ -7,11 +7,14 @@
 #include <arpa/inet.h>
 #include <cairo.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -367,6 +370,12 @@ TEST_F(Launcher, PressOnTheSkinDragsBothWindowsTogetherLive) {
 class DefaultAddressListener {
 public:
     DefaultAddressListener() {
+        // Tests in other processes use the default port too; they take turns.
+        std::filesystem::path lockPath =
+            std::filesystem::temp_directory_path() / "veilpane-default-port-47810.lock";
+        m_lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        WaitUntil([&] { return m_lock >= 0 && flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 90s,
+                  100ms);
         for (int family : {AF_INET, AF_INET6}) {
             int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0)
@@ -404,6 +413,8 @@ public:
             m_thread.join();
         for (int fd : m_fds)
             close(fd);
+        if (m_lock >= 0)
+            close(m_lock);
     }
     bool Listening() const { return !m_fds.empty(); }
     std::string Requests() {
@@ -437,6 +448,7 @@ private:
             }
         }
     }
+    int m_lock = -1;
     std::vector<int> m_fds;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

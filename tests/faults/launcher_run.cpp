@@ -165,7 +165,7 @@ std::optional<int> DefaultPortCount(const std::string& path) {
 DefaultPlatform::DefaultPlatform() {
     std::filesystem::path lockPath =
         std::filesystem::temp_directory_path() /
-        ("veilpane-faults-port-" + std::to_string(BuildDefaultPort()) + ".lock");
+        ("veilpane-default-port-" + std::to_string(BuildDefaultPort()) + ".lock");
     m_lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     // Other fault tests hold the port for a few seconds each; wait for them.
     bool locked =
