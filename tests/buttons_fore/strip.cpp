@@ -1,8 +1,8 @@
 #include "buttons_fore/strip.h"
 
+#include "support/skin.h"
 #include "support/x_session.h"
 
-#include <cairo.h>
 
 #include <algorithm>
 #include <sstream>
@@ -10,24 +10,11 @@
 namespace vptest {
 
 Strip::Strip(const std::string& file) {
-    std::string path = std::string(VEILPANE_SOURCE_DIR) + "/res/png/" + file;
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        m_width = cairo_image_surface_get_width(surface);
-        m_height = cairo_image_surface_get_height(surface);
-        m_alpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
-        int stride = cairo_image_surface_get_stride(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        m_argb.resize(size_t(m_width) * size_t(m_height));
-        for (int y = 0; y < m_height; ++y) {
-            auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-            for (int x = 0; x < m_width; ++x)
-                m_argb[size_t(y) * size_t(m_width) + size_t(x)] =
-                    m_alpha ? row[x] : (row[x] | 0xFF000000u);
-        }
-    }
-    cairo_surface_destroy(surface);
+    PngPixels png = ReadPng(std::string(VEILPANE_SOURCE_DIR) + "/res/png/" + file);
+    m_width = png.width;
+    m_height = png.height;
+    m_alpha = png.alpha;
+    m_argb = std::move(png.argb);
 }
 
 uint32_t Strip::At(int frame, int x, int y) const {

@@ -17,24 +17,33 @@ constexpr int kMargin = 3;
 
 } // namespace
 
-SkinImage::SkinImage(const std::string& path) {
+PngPixels ReadPng(const std::string& path) {
+    PngPixels png;
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         cairo_surface_flush(surface);
-        m_width = cairo_image_surface_get_width(surface);
-        m_height = cairo_image_surface_get_height(surface);
+        png.width = cairo_image_surface_get_width(surface);
+        png.height = cairo_image_surface_get_height(surface);
+        png.alpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
         int stride = cairo_image_surface_get_stride(surface);
-        bool alpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
         const unsigned char* data = cairo_image_surface_get_data(surface);
-        m_argb.resize(size_t(m_width) * size_t(m_height));
-        for (int y = 0; y < m_height; ++y) {
+        png.argb.resize(size_t(png.width) * size_t(png.height));
+        for (int y = 0; y < png.height; ++y) {
             auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-            for (int x = 0; x < m_width; ++x)
-                m_argb[size_t(y) * size_t(m_width) + size_t(x)] =
-                    alpha ? row[x] : (row[x] | 0xFF000000u);
+            for (int x = 0; x < png.width; ++x)
+                png.argb[size_t(y) * size_t(png.width) + size_t(x)] =
+                    png.alpha ? row[x] : (row[x] | 0xFF000000u);
         }
     }
     cairo_surface_destroy(surface);
+    return png;
+}
+
+SkinImage::SkinImage(const std::string& path) {
+    PngPixels png = ReadPng(path);
+    m_width = png.width;
+    m_height = png.height;
+    m_argb = std::move(png.argb);
 }
 
 SkinPixel SkinImage::At(int x, int y) const {

@@ -17,6 +17,15 @@ struct SkinPixel {
     uint32_t premultiplied = 0; // 0xRRGGBB, as cairo keeps it
 };
 
+// A PNG's pixels as 0xAARRGGBB (premultiplied, as cairo keeps them; opaque where the
+// file has no alpha). Empty when the file cannot be read.
+struct PngPixels {
+    int width = 0, height = 0;
+    bool alpha = false;
+    std::vector<uint32_t> argb;
+};
+PngPixels ReadPng(const std::string& path);
+
 class SkinImage {
 public:
     static constexpr int kWidth = 1348;
