@@ -93,20 +93,6 @@ void RunOnMain(std::function<void()> fn) {
 
 namespace {
 
-void SendToRoot(XClient& x, XWindow w, const char* type, std::initializer_list<long> data) {
-    Display* d = x.Raw();
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = w;
-    event.xclient.message_type = x.Intern(type);
-    event.xclient.format = 32;
-    int i = 0;
-    for (long value : data)
-        event.xclient.data.l[i++] = value;
-    XSendEvent(d, x.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(d, False);
-}
-
 constexpr long kFromPager = 2;
 
 } // namespace
@@ -117,12 +103,12 @@ void Iconify(XClient& x, XWindow w) {
 }
 
 void Activate(XClient& x, XWindow w) {
-    SendToRoot(x, w, "_NET_ACTIVE_WINDOW", {kFromPager, CurrentTime, 0});
+    x.SendRootMessage(w, "_NET_ACTIVE_WINDOW", {kFromPager, CurrentTime, 0});
 }
 
 void MoveByWindowManager(XClient& x, XWindow w, int left, int top) {
     constexpr long kStaticGravity = 10, kX = 1 << 8, kY = 1 << 9;
-    SendToRoot(x, w, "_NET_MOVERESIZE_WINDOW",
+    x.SendRootMessage(w, "_NET_MOVERESIZE_WINDOW",
                {kStaticGravity | kX | kY | (kFromPager << 12), left, top, 0, 0});
 }
 

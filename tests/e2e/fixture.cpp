@@ -48,19 +48,6 @@ std::optional<Window> TransientFor(XClient& x, Window w) {
     return std::nullopt;
 }
 
-void SendRootMessage(XClient& x, Window w, const char* type, std::initializer_list<long> data) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = w;
-    event.xclient.message_type = x.Intern(type);
-    event.xclient.format = 32;
-    int i = 0;
-    for (long value : data)
-        event.xclient.data.l[i++] = value;
-    XSendEvent(x.Raw(), x.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(x.Raw(), False);
-}
-
 KeySym KeySymFor(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return XStringToKeysym(std::string(1, c).c_str());
@@ -126,14 +113,6 @@ void Veilpane::Launch() {
     m_app = std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY},
                                       m_dirs.EnvironmentFor(*m_session));
     pid_t pid = m_app->Pid();
-    auto describeWindows = [&] {
-        std::ostringstream windows;
-        for (Window w : WindowsOfPid(X(), pid))
-            windows << "  " << w << " \"" << X().Title(w) << "\" " << ToString(GeometryOf(w))
-                    << (X().Viewable(w) ? " mapped" : " unmapped") << ", transient for "
-                    << TransientFor(X(), w).value_or(0) << "\n";
-        return windows.str();
-    };
     // The back window is shown first, then given the skin's size and centred; the fore
     // window is the one the program makes transient for it.
     bool found = WaitUntil(
@@ -176,11 +155,12 @@ void Veilpane::LaunchWithForeOverBack(const std::string& page) {
     for (int attempt = 1;; ++attempt) {
         int from = LastSeq() + 1;
         ASSERT_NO_FATAL_FAILURE(Launch());
-        if (!page.empty())
+        if (!page.empty()) {
             ASSERT_TRUE(WaitForReport(
                 page, [](const Report& r) { return r.type == "load"; }, from))
                 << page << " did not load; stderr:\n"
                 << App().Stderr();
+        }
         if (ForeOverBack(3s))
             return;
         ASSERT_LT(attempt, kAttempts) << "the fore window did not open over the back window in "
@@ -347,11 +327,11 @@ bool Veilpane::WaitForLauncherShown(std::chrono::milliseconds timeout) {
 }
 
 void Veilpane::Activate(XWindow w) {
-    SendRootMessage(X(), w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+    X().SendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
 }
 
 void Veilpane::Unmaximize(XWindow w) {
-    SendRootMessage(X(), w, "_NET_WM_STATE",
+    X().SendRootMessage(w, "_NET_WM_STATE",
                     {0, long(X().Intern("_NET_WM_STATE_MAXIMIZED_VERT")),
                      long(X().Intern("_NET_WM_STATE_MAXIMIZED_HORZ")), 2});
 }

@@ -453,17 +453,7 @@ void LauncherRun::FillSignInForm(const std::string& name, const std::string& pas
 }
 
 void LauncherRun::Activate(XWindow w) {
-    Display* display = X().Raw();
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = w;
-    event.xclient.message_type = X().Intern("_NET_ACTIVE_WINDOW");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // from a pager or taskbar
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, X().Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(display, False);
+    X().SendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime}); // 2: from a taskbar
 }
 
 } // namespace vptest::faults

@@ -346,13 +346,18 @@ bool XClient::HasCompositor() const {
 }
 
 void XClient::RequestClose(Window w) const {
+    SendRootMessage(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); // 2: from a pager
+}
+
+void XClient::SendRootMessage(Window w, const char* type, std::initializer_list<long> data) const {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
-    event.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
+    event.xclient.message_type = Intern(type);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // from a pager
+    int i = 0;
+    for (long value : data)
+        event.xclient.data.l[i++] = value;
     XSendEvent(m_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(m_display, False);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +91,8 @@ public:
 
     // _NET_CLOSE_WINDOW to the root, as a pager or taskbar asks the window manager.
     void RequestClose(XWindow w) const;
+    // A client message about w to the window manager (the root window), as pagers send.
+    void SendRootMessage(XWindow w, const char* type, std::initializer_list<long> data) const;
     // A dock window along the top of the screen that reserves this many rows
     // (_NET_WM_STRUT_PARTIAL).
     XWindow CreateTopPanel(int height) const;
