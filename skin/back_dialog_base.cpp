@@ -192,7 +192,8 @@ LRESULT CBackDialogBase::OnBackSwitch(WPARAM code, LPARAM lParam) {
         break;
     }
     case BACKSWITCH_SHOW:
-        ShowWindow(SW_SHOW);
+        // A launcher that was minimized when the game took over comes back whole.
+        ShowWindow(IsIconic() ? SW_RESTORE : SW_SHOW);
         if (m_pForeDialog)
             m_pForeDialog->OnBackShow();
         break;

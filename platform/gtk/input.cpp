@@ -288,11 +288,19 @@ bool HandleMoveLoopEvent(WindowImpl* impl, GdkEvent* event) {
         return true;
     }
     if (event->type == GDK_BUTTON_RELEASE) {
-        impl->moving = false;
-        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
+        EndMoveLoop(impl);
         return true;
     }
     return event->type == GDK_BUTTON_PRESS;
+}
+
+// Also when the window goes off screen: X drops the grab then, and the release that
+// would end the loop goes elsewhere.
+void EndMoveLoop(WindowImpl* impl) {
+    if (!impl->moving)
+        return;
+    impl->moving = false;
+    gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
 }
 
 } // namespace vp

@@ -96,14 +96,7 @@ gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, WindowImpl* impl) {
     return FALSE;
 }
 
-gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, WindowImpl* impl) {
-    if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)
-        impl->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-    if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED))
-        return FALSE;
-    bool minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    if (minimized == impl->minimized)
-        return FALSE;
+void TakeMinimized(WindowImpl* impl, bool minimized) {
     impl->minimized = minimized;
     if (!minimized) {
         for (WindowImpl* owned : impl->owned)
@@ -115,6 +108,19 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, WindowImpl* impl)
         impl->Send(WM_SIZE, SIZE_MINIMIZED, 0);
     else
         impl->Send(WM_SIZE, SizeType(impl), MAKELPARAM(impl->cx, impl->cy));
+}
+
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, WindowImpl* impl) {
+    if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)
+        impl->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED))
+        return FALSE;
+    bool minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    // GDK drops the iconified state of a window it hides: a hidden window stays
+    // minimized, as it comes back when shown (GTK maps it iconified again).
+    if (minimized == impl->minimized || !gtk_widget_get_visible(impl->widget))
+        return FALSE;
+    TakeMinimized(impl, minimized);
     return FALSE;
 }
 
@@ -144,6 +150,7 @@ gboolean OnMap(GtkWidget*, GdkEvent*, WindowImpl* impl) {
 
 gboolean OnUnmap(GtkWidget*, GdkEvent*, WindowImpl* impl) {
     impl->mapped = false;
+    EndMoveLoop(impl);
     return FALSE;
 }
 
@@ -239,6 +246,11 @@ void ApplyStyles(WindowImpl* impl) {
     bool noTaskbar = impl->owner != nullptr;
     gtk_window_set_skip_taskbar_hint(window, noTaskbar);
     gtk_window_set_skip_pager_hint(window, noTaskbar);
+    // An owned pop-up without a caption is part of its owner (a tool window): window
+    // managers then place it at the owner's side, not on their own.
+    bool part = impl->owner && !(impl->style & WS_CAPTION);
+    gtk_window_set_type_hint(window,
+                             part ? GDK_WINDOW_TYPE_HINT_UTILITY : GDK_WINDOW_TYPE_HINT_NORMAL);
     if ((impl->exStyle & WS_EX_LAYERED) && !gtk_widget_get_realized(impl->widget))
         SetRgbaVisual(impl->widget);
 }
@@ -303,9 +315,13 @@ void SetGeometry(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags) {
 }
 
 void UpdateMapping(WindowImpl* impl) {
+    // An owned window waits for its owner to be on screen: a window manager keeps a
+    // window above its owner only when it already manages the owner as it maps it.
     bool shown = (impl->style & WS_VISIBLE) && !impl->ownedMinimized && !impl->destroying &&
-                 !(impl->owner && impl->owner->minimized);
+                 !(impl->owner && (impl->owner->minimized || !impl->owner->mapped));
     GtkWidget* widget = impl->widget;
+    if (!shown)
+        EndMoveLoop(impl);
     if (shown && !gtk_widget_get_visible(widget)) {
         // GTK forgets where a hidden window was.
         Remember(impl->pendingPositions, impl->x, impl->y);
@@ -337,6 +353,7 @@ void Minimize(WindowImpl* impl) {
     // Without a window manager nothing could bring a minimized window back.
     if (!IsWindowManagerRunning())
         return;
+    EndMoveLoop(impl);
     if (impl->owner) {
         impl->ownedMinimized = true;
         UpdateMapping(impl);
@@ -374,13 +391,18 @@ void Show(WindowImpl* impl, int command) {
         Maximize(impl);
         UpdateMapping(impl);
         return;
-    case SW_RESTORE:
+    case SW_RESTORE: {
         impl->style |= WS_VISIBLE;
         impl->ownedMinimized = false;
+        bool hiddenMinimized = impl->minimized && !gtk_widget_get_visible(impl->widget);
         if (impl->minimized)
             gtk_window_deiconify(GTK_WINDOW(impl->widget));
         UpdateMapping(impl);
+        // Nothing tells a window that was hidden while minimized that it is back.
+        if (hiddenMinimized && IsLive(impl))
+            TakeMinimized(impl, false);
         return;
+    }
     default:
         impl->style |= WS_VISIBLE;
         UpdateMapping(impl);
@@ -398,10 +420,7 @@ void DestroyWindow(WindowImpl* impl) {
     for (WindowImpl* child : std::vector<WindowImpl*>(impl->children))
         DestroyWindow(child);
     EndTracking(impl);
-    if (impl->moving) {
-        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
-        impl->moving = false;
-    }
+    EndMoveLoop(impl);
     impl->Send(WM_NCDESTROY);
     if (impl->topLevel)
         ReleaseHeldNavigations(impl);

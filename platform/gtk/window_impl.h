@@ -108,6 +108,7 @@ void ApplyStyles(WindowImpl* impl);
 bool IsWindowManagerRunning();
 GdkRectangle WorkArea();
 void BeginMoveLoop(WindowImpl* impl);
+void EndMoveLoop(WindowImpl* impl);
 
 // Shapes of layered windows.
 void UpdateShapes(WindowImpl* impl);
