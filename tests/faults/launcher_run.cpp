@@ -97,15 +97,14 @@ const SkinImage& Skin() {
     return skin;
 }
 
-// A fully opaque skin point away from the controls, where a press starts a drag.
-Point DragHandle() {
+} // namespace
+
+Point LauncherRun::DragHandle() {
     auto points = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
     if (points.empty())
         return {300, 300};
     return {points[points.size() / 2].x, points[points.size() / 2].y};
 }
-
-} // namespace
 
 std::string BuildDefaultLoginUrl() {
     return FAULTS_DEFAULT_LOGIN_URL;
@@ -212,17 +211,20 @@ bool DefaultPlatform::LoginPageOpened() const {
 
 // ---------------------------------------------------------------------------
 
+XSessionOptions LauncherRun::SessionOptions() const {
+    return {.windowManager = true, .compositor = true};
+}
+
 void LauncherRun::SetUp() {
     ASSERT_TRUE(Skin().Loaded()) << "cannot read res/png/skin.png";
-    m_session =
-        std::make_unique<XSession>(XSessionOptions{.windowManager = true, .compositor = true});
+    m_session = std::make_unique<XSession>(SessionOptions());
     m_demo = std::make_unique<DemoPlatform>();
 }
 
 void LauncherRun::TearDown() {
     // What a test left running is what it saw fail.
     if (m_app && m_app->Running() && m_session && !m_displayGone)
-        SaveScreenshot(X(), "at-end");
+        m_session->Capture().SavePng(ShotPath("at-end"));
     m_app.reset();
     m_demo.reset();
     m_session.reset();
@@ -285,12 +287,18 @@ bool LauncherRun::LauncherShown() {
     if (!X().Viewable(m_back) || !X().Viewable(m_fore))
         return false;
     Rect back = GeometryOf(m_back), fore = GeometryOf(m_fore);
-    return back.width == kSkinWidth && back.height == kSkinHeight && back == fore;
+    bool sized = back.width == kSkinWidth && back.height == kSkinHeight &&
+                 fore.width == back.width && fore.height == back.height;
+    // Weston's X side keeps a transient window where it was mapped: only its
+    // screenshot shows where the windows are.
+    return sized && (back == fore || !m_session->HasInput());
 }
 
 bool LauncherRun::LauncherReady() {
     if (!LauncherShown())
         return false;
+    if (!m_session->HasInput())
+        return true;
     // For a moment after both are mapped the back window may still lie above the fore
     // window; a click then reaches the skin instead of the button under it.
     Point button = OnSkin(kMinimizeButton);

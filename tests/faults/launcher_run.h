@@ -73,6 +73,8 @@ private:
 
 class LauncherRun : public testing::Test {
 protected:
+    // Openbox and xcompmgr unless a test needs another desktop.
+    virtual XSessionOptions SessionOptions() const;
     void SetUp() override;
     // Ends what is left and checks that no process of the test outlives it.
     void TearDown() override;
@@ -93,6 +95,8 @@ protected:
     XWindow Fore() const { return m_fore; }
     Rect GeometryOf(XWindow w) { return X().Geometry(w).value_or(Rect{}); }
     Point OnSkin(Point skin);
+    // A fully opaque skin point away from the controls, where a press starts a drag.
+    static Point DragHandle();
     Point OnLoginPage(Point page);
 
     // Load reports of this page (path) on the demo platform.

@@ -1,4 +1,5 @@
 #include "support/x_session.h"
+#include "support/skin.h"
 #include "support/wait.h"
 
 #include <X11/Xatom.h>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <stdexcept>
 
 namespace vptest {
@@ -36,7 +38,13 @@ std::string Tail(const Process& p) {
 
 } // namespace
 
-XSession::XSession(XSessionOptions options) : m_dir("vptest-x") {
+XSession::XSession(XSessionOptions options)
+    : m_dir("vptest-x"),
+      m_manager(options.windowManager ? options.manager : WindowManager::Openbox) {
+    if (options.windowManager && m_manager == WindowManager::Weston) {
+        StartWeston();
+        return;
+    }
     StartServer();
     PaintRoot();
     if (options.windowManager)
@@ -107,15 +115,77 @@ void XSession::PaintRoot() {
     XSync(d, False);
 }
 
+// The X server is weston's XWayland, started when its first client connects.
+void XSession::StartWeston() {
+    std::filesystem::path runtime = m_dir.Path() / "runtime";
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    std::string socket =
+        "vptest-" + std::to_string(getpid()) + "-" + m_dir.Path().filename().string();
+    std::string width = std::to_string(kScreenWidth), height = std::to_string(kScreenHeight);
+    m_server = std::make_unique<Process>(
+        std::vector<std::string>{"weston", "--backend=headless-backend.so", "--use-pixman",
+                                 "--debug", "--width=" + width, "--height=" + height, "--xwayland",
+                                 "--socket=" + socket, "--no-config"},
+        Environment{{"XDG_RUNTIME_DIR", runtime.string()},
+                    {"WAYLAND_DISPLAY", std::nullopt},
+                    {"DISPLAY", std::nullopt}});
+    m_westonEnvironment = {{"XDG_RUNTIME_DIR", runtime.string()}, {"WAYLAND_DISPLAY", socket}};
+    std::smatch match;
+    const std::regex listening("xserver listening on display (:[0-9]+)");
+    if (!WaitUntil(
+            [&] {
+                std::string log = m_server->Stderr() + m_server->Stdout();
+                if (!std::regex_search(log, match, listening))
+                    return false;
+                m_displayName = match[1];
+                return true;
+            },
+            20s))
+        throw std::runtime_error("weston did not open an X display: " + Tail(*m_server));
+    m_client = std::make_unique<XClient>(m_displayName);
+    if (!WaitUntil([&] { return m_client->HasWindowManager(); }, 20s))
+        throw std::runtime_error("weston's X window manager did not start: " + Tail(*m_server));
+}
+
+Picture XSession::Capture() {
+    if (m_manager != WindowManager::Weston)
+        return m_client->Capture();
+    TempDir dir("vptest-shot");
+    Environment env = m_westonEnvironment;
+    Process shooter({"sh", "-c", "cd \"$0\" && exec weston-screenshooter", dir.Path().string()},
+                    env);
+    shooter.WaitForExit(20s);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        PngPixels png = ReadPng(entry.path().string());
+        Picture picture{png.width, png.height, {}};
+        for (uint32_t argb : png.argb)
+            picture.pixels.push_back(argb & 0xFFFFFF);
+        return picture;
+    }
+    return {};
+}
+
 void XSession::StartWindowManager() {
-    std::filesystem::path config = m_dir.Path() / "openbox-rc.xml";
-    WriteFile(config, kOpenboxConfig);
     Environment env = ClientEnvironment();
     env["XDG_CONFIG_HOME"] = (m_dir.Path() / "config").string();
+    if (m_manager == WindowManager::Xfwm4) {
+        // Its own compositor stays off: the session's is xcompmgr, as for openbox.
+        m_windowManager = std::make_unique<Process>(
+            std::vector<std::string>{"xfwm4", "--compositor=off", "--sm-client-disable"}, env);
+        WaitUntilManaging("xfwm4", *m_windowManager);
+        return;
+    }
+    std::filesystem::path config = m_dir.Path() / "openbox-rc.xml";
+    WriteFile(config, kOpenboxConfig);
     m_windowManager = std::make_unique<Process>(
         std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()}, env);
+    WaitUntilManaging("openbox", *m_windowManager);
+}
+
+void XSession::WaitUntilManaging(const std::string& name, const Process& manager) {
     if (!WaitUntil([&] { return m_client->HasWindowManager(); }, 20s))
-        throw std::runtime_error("openbox did not start: " + Tail(*m_windowManager));
+        throw std::runtime_error(name + " did not start: " + Tail(manager));
     // openbox announces itself before it handles requests, and drops the map requests
     // that arrive meanwhile: it is ready once it manages a window of ours.
     Display* d = m_client->Raw();
@@ -130,7 +200,7 @@ void XSession::StartWindowManager() {
     XDestroyWindow(d, probe);
     XSync(d, False);
     if (!managed)
-        throw std::runtime_error("openbox does not manage windows: " + Tail(*m_windowManager));
+        throw std::runtime_error(name + " does not manage windows: " + Tail(manager));
 }
 
 void XSession::StartCompositor() {

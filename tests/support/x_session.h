@@ -9,9 +9,14 @@
 
 namespace vptest {
 
+enum class WindowManager { Openbox, Xfwm4, Weston };
+
 struct XSessionOptions {
-    bool windowManager = false; // openbox
+    bool windowManager = false; // openbox, or the manager below
     bool compositor = false;    // xcompmgr
+    // Weston is no window manager on an Xvfb but a headless compositor whose XWayland
+    // is the X server. It has no input devices: XTest input crashes its X server.
+    WindowManager manager = WindowManager::Openbox;
 };
 
 class XSession {
@@ -29,21 +34,33 @@ public:
 
     const std::string& DisplayName() const { return m_displayName; }
     XClient& X() { return *m_client; }
+    // Real input can be sent (XTest).
+    bool HasInput() const { return m_manager != WindowManager::Weston; }
+    // What the screen shows: under weston its own screenshot, which is what the
+    // player sees; X knows nothing of how weston stacks the windows.
+    Picture Capture();
     // DISPLAY for a client of this server (and no Wayland).
     Environment ClientEnvironment() const;
 
 private:
     void StartServer();
+    void StartWeston();
     void PaintRoot();
     void StartWindowManager();
     void StartCompositor();
+    // Waits until the window manager maps a window of ours: some drop the map
+    // requests that come while they start.
+    void WaitUntilManaging(const std::string& name, const Process& manager);
 
     TempDir m_dir;
+    WindowManager m_manager = WindowManager::Openbox;
     std::string m_displayName;
     std::unique_ptr<Process> m_server;
     std::unique_ptr<XClient> m_client;
     std::unique_ptr<Process> m_windowManager;
     std::unique_ptr<Process> m_compositor;
+    // What weston's own clients (its screenshooter) need to reach it.
+    Environment m_westonEnvironment;
 };
 
 // Private folders (HOME, XDG config, data, cache and runtime) and the environment a
