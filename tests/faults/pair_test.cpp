@@ -114,28 +114,58 @@ TEST_F(Pair, SignInAnsweredWhileMinimizedKeepsTheLauncherAwayUntilTheGameCloses)
         << ", fore " << X().Viewable(Fore()) << "; running " << App().Running();
     ExpectSeenWhole("after-the-game");
     DragBothWindows(60, 40);
+    MinimizeAndRestore();
     CloseWithButtonAndExpectExit();
 }
 
 // ---------------------------------------------------------------------------
-// A press on the skin still held when the game takes over.
+// A press on the skin still held while the launcher goes away: the game takes over,
+// or the taskbar minimizes it. The release then comes while nothing of the launcher
+// is on screen.
 
-TEST_F(Pair, DragHeldAcrossTheHandOffLetsGoOfTheLauncher) {
-    Launch("/test/later.html?ms=3000");
+enum class WhileHeld { HandOff, MinimizedFromTheTaskbar };
+
+struct HeldCase {
+    const char* name;
+    const char* loginPath;
+    WhileHeld what;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DragHeld : public Pair, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(DragHeld, LetsGoOfTheLauncherOnceItIsBack) {
+    const HeldCase& c = GetParam();
+    Launch(c.loginPath);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(WaitForLoads("/test/later.html", 1));
+    std::string page = std::string(c.loginPath).substr(0, std::string(c.loginPath).find('?'));
+    ASSERT_TRUE(WaitForLoads(page, 1));
     Point handle = OnSkin(DragHandle());
     X().MovePointer(handle.x, handle.y);
     X().PressButton();
-    auto game = WaitForGameWindow();
-    if (!game)
+    if (c.what == WhileHeld::HandOff) {
+        auto game = WaitForGameWindow();
+        bool loaded = game && WaitForLoads("/play", 1);
         X().ReleaseButton();
-    ASSERT_TRUE(game) << "the late sign-in opened no game; stderr:\n" << App().Stderr();
-    ASSERT_TRUE(WaitForLoads("/play", 1));
-    X().ReleaseButton();
-    X().RequestClose(*game);
-    ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); }))
-        << "closing the game did not bring the launcher back";
+        ASSERT_TRUE(game) << "the late sign-in opened no game; stderr:\n" << App().Stderr();
+        ASSERT_TRUE(loaded) << "the game page did not load";
+        X().RequestClose(*game);
+        ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); }))
+            << "closing the game did not bring the launcher back";
+    } else {
+        // The move loop has begun once the program holds the pointer.
+        std::this_thread::sleep_for(300ms);
+        X().SendRootMessage(Back(), "WM_CHANGE_STATE", {3}); // 3: iconic
+        bool hidden = WaitUntil([&] { return LauncherHidden(); });
+        X().ReleaseButton();
+        ASSERT_TRUE(hidden) << "the taskbar's minimize did not hide the launcher";
+        std::this_thread::sleep_for(700ms);
+        Activate(Back());
+        ASSERT_TRUE(WaitUntilRestored()) << "activating the launcher did not bring it back";
+    }
 
     // The pointer crosses the skin with no button held.
     Rect before = GeometryOf(Back());
@@ -155,6 +185,13 @@ TEST_F(Pair, DragHeldAcrossTheHandOffLetsGoOfTheLauncher) {
     DragBothWindows(60, 40);
     CloseWithButtonAndExpectExit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, DragHeld,
+                         testing::Values(HeldCase{"AcrossTheHandOff", "/test/later.html?ms=3000",
+                                                  WhileHeld::HandOff},
+                                         HeldCase{"WhileTheTaskbarMinimizes", "/test/colors.html",
+                                                  WhileHeld::MinimizedFromTheTaskbar}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Under each window manager: a map, a plain click on the skin, an activation and a
