@@ -116,8 +116,8 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, WindowImpl* impl)
     if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED))
         return FALSE;
     bool minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    // GDK drops the iconified state of a window it hides: a hidden window stays
-    // minimized, as it comes back when shown (GTK maps it iconified again).
+    // GDK drops the iconified state of a window it hides, but the window is still
+    // minimized: shown again, GTK maps it iconified.
     if (minimized == impl->minimized || !gtk_widget_get_visible(impl->widget))
         return FALSE;
     TakeMinimized(impl, minimized);
@@ -246,11 +246,12 @@ void ApplyStyles(WindowImpl* impl) {
     bool noTaskbar = impl->owner != nullptr;
     gtk_window_set_skip_taskbar_hint(window, noTaskbar);
     gtk_window_set_skip_pager_hint(window, noTaskbar);
-    // An owned pop-up without a caption is part of its owner (a tool window): window
-    // managers then place it at the owner's side, not on their own.
-    bool part = impl->owner && !(impl->style & WS_CAPTION);
-    gtk_window_set_type_hint(window,
-                             part ? GDK_WINDOW_TYPE_HINT_UTILITY : GDK_WINDOW_TYPE_HINT_NORMAL);
+    // An owned window without a caption is a tool window of its owner: weston's X
+    // window manager then keeps it at its place over the owner and moves it with the
+    // owner, where it places an ordinary owned window on its own.
+    bool toolWindow = impl->owner && !(impl->style & WS_CAPTION);
+    gtk_window_set_type_hint(window, toolWindow ? GDK_WINDOW_TYPE_HINT_UTILITY
+                                                : GDK_WINDOW_TYPE_HINT_NORMAL);
     if ((impl->exStyle & WS_EX_LAYERED) && !gtk_widget_get_realized(impl->widget))
         SetRgbaVisual(impl->widget);
 }
