@@ -77,7 +77,15 @@ protected:
 
     void TypeIntoPage(const std::string& page) {
         Point inside = OnLoginPage({kBrowserRect.width / 2, kBrowserRect.height / 2});
+        std::map<std::string, std::string> mousedown{{"type", "mousedown"}, {"page", page}};
+        int clicks = Demo().CountReports(mousedown);
         X().Click(inside.x, inside.y);
+        // Keys may overtake the click on its way to the page; a player sees the click land.
+        EXPECT_TRUE(WaitUntil([&] {
+            return Demo().CountReports(mousedown) > clicks && X().ActiveWindow() == Fore();
+        })) << "the click into the page did not give it the keyboard: the page saw "
+            << Demo().CountReports(mousedown) - clicks << " clicks, the active window is "
+            << (X().ActiveWindow() == Fore() ? "the fore window" : "not the fore window");
         std::map<std::string, std::string> keyup{{"type", "keyup"}, {"page", page}};
         int before = Demo().CountReports(keyup);
         Type("pair");
