@@ -35,6 +35,14 @@ bool OwnEvent(WindowImpl* impl, GdkWindow* window) {
 
 void RestartHoverTimer(WindowImpl* impl, int x, int y);
 
+// Windows learn of the pointer from WM_MOUSEMOVE alone, entering included.
+void PointerAt(WindowImpl* impl, int x, int y, guint state) {
+    impl->pointerInside = true;
+    impl->Send(WM_MOUSEMOVE, MouseFlags(state), MAKELPARAM(x, y));
+    if (IsLive(impl) && (impl->trackFlags & TME_HOVER))
+        RestartHoverTimer(impl, x, y);
+}
+
 // Right presses taken before WebKit saw them: their double and triple presses go too.
 bool g_rightPressTaken = false;
 
@@ -80,11 +88,7 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, WindowImpl* impl) {
         return TRUE;
     if (impl->nativeControl || !OwnEvent(impl, event->window) || !InputAllowed(impl))
         return FALSE;
-    impl->pointerInside = true;
-    int x = int(event->x), y = int(event->y);
-    impl->Send(WM_MOUSEMOVE, MouseFlags(event->state), MAKELPARAM(x, y));
-    if (IsLive(impl) && (impl->trackFlags & TME_HOVER))
-        RestartHoverTimer(impl, x, y);
+    PointerAt(impl, int(event->x), int(event->y), event->state);
     return TRUE;
 }
 
@@ -94,7 +98,12 @@ gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, WindowImpl* impl) {
     if (event->detail == GDK_NOTIFY_INFERIOR)
         return FALSE;
     if (event->type == GDK_ENTER_NOTIFY) {
-        impl->pointerInside = true;
+        // GDK moves the pointer from one child to another with crossings alone: the
+        // motion that did it never arrives, and with a single motion none follows.
+        if (InputAllowed(impl) && !impl->TopLevel()->moving)
+            PointerAt(impl, int(event->x), int(event->y), event->state);
+        else
+            impl->pointerInside = true;
         return FALSE;
     }
     impl->pointerInside = false;

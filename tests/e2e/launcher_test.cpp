@@ -6,8 +6,8 @@
 #include <X11/keysym.h>
 #include <arpa/inet.h>
 #include <cairo.h>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -216,6 +216,27 @@ void PrintTo(const ButtonCase& c, std::ostream* os) {
 
 class LauncherButton : public Veilpane, public testing::WithParamInterface<ButtonCase> {
 protected:
+    // Waits for the strip frame (0 to 3) exactly at the button's place.
+    void ExpectFrame(int expected, const char* when) {
+        const ButtonCase& c = GetParam();
+        Strip strip(c.strip);
+        Point origin = OnSkin(c.rect.x, c.rect.y);
+        Picture screen;
+        int shown = -1;
+        WaitUntil([&] {
+            screen = X().Capture();
+            shown = ShownFrame(screen, origin, strip);
+            return shown == expected;
+        });
+        if (shown != expected) {
+            SaveScreenshot(X(), when);
+            ADD_FAILURE() << when << ": expected frame " << expected << " at " << ToString(c.rect)
+                          << ", the screen shows "
+                          << (shown < 0 ? std::string("no frame of the strip")
+                                        : "frame " + std::to_string(shown));
+        }
+    }
+
     // Pointer away, over the button, pressed on it: normal, hover and pressed frames
     // exactly at the button's place. Leaves the button held.
     void HoverAndPress() {
@@ -223,32 +244,15 @@ protected:
         Strip strip(c.strip);
         ASSERT_EQ(strip.frameWidth, c.rect.width) << c.strip;
         ASSERT_EQ(strip.height, c.rect.height) << c.strip;
-        Point origin = OnSkin(c.rect.x, c.rect.y);
-        auto expectFrame = [&](int expected, const char* when) {
-            Picture screen;
-            int shown = -1;
-            WaitUntil([&] {
-                screen = X().Capture();
-                shown = ShownFrame(screen, origin, strip);
-                return shown == expected;
-            });
-            if (shown != expected) {
-                SaveScreenshot(X(), when);
-                ADD_FAILURE() << when << ": expected frame " << expected << " at "
-                              << ToString(c.rect) << ", the screen shows "
-                              << (shown < 0 ? std::string("no frame of the strip")
-                                            : "frame " + std::to_string(shown));
-            }
-        };
         Point away = OnSkin(c.rect.x - 40, c.rect.y + 200);
         X().MovePointer(away.x, away.y);
-        expectFrame(0, "pointer-away");
+        ExpectFrame(0, "pointer-away");
         Point centre = CentreOf(c.rect);
         X().MovePointer(centre.x, centre.y);
         X().MovePointer(centre.x + 1, centre.y);
-        expectFrame(1, "hover");
+        ExpectFrame(1, "hover");
         X().PressButton();
-        expectFrame(2, "pressed");
+        ExpectFrame(2, "pressed");
         SaveScreenshot(X(), "pressed");
     }
 };
@@ -281,6 +285,31 @@ TEST_P(LauncherButton, ShowsItsFramesAndActsOnRelease) {
     EXPECT_TRUE(WaitUntil([&] { return ShownFrame(X().Capture(), origin, strip) >= 0; }))
         << "no button frame where the minimize button should be after the restore";
     SaveScreenshot(X(), "restored");
+    CloseWithButtonAndExpectCleanExit();
+}
+
+// A pen, a remote desktop or a warp sends one motion and then nothing while the pointer
+// rests on the button, wherever the pointer was before.
+TEST_P(LauncherButton, ShowsItsHoverFrameAfterOneMotionOntoIt) {
+    ASSERT_NO_FATAL_FAILURE(StartAtLoginPage());
+    Rect back = GeometryOf(Back());
+    struct Start {
+        const char* name;
+        Point at;
+    };
+    const Start starts[] = {
+        {"outside-the-window", {back.x / 2, back.y / 2}},
+        {"on-the-login-page", OnLoginPage({400, 300})},
+        {"on-the-skin", OnSkin(300, 400)},
+    };
+    Point centre = CentreOf(GetParam().rect);
+    for (const Start& start : starts) {
+        SCOPED_TRACE(std::string("from the pointer ") + start.name);
+        X().MovePointer(start.at.x, start.at.y);
+        ExpectFrame(0, start.name);
+        X().MovePointer(centre.x, centre.y);
+        ExpectFrame(1, (std::string("hover-after-one-motion-from-") + start.name).c_str());
+    }
     CloseWithButtonAndExpectCleanExit();
 }
 
@@ -374,8 +403,7 @@ public:
         std::filesystem::path lockPath =
             std::filesystem::temp_directory_path() / "veilpane-default-port-47810.lock";
         m_lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        WaitUntil([&] { return m_lock >= 0 && flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 90s,
-                  100ms);
+        WaitUntil([&] { return m_lock >= 0 && flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 90s, 100ms);
         for (int family : {AF_INET, AF_INET6}) {
             int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0)
