@@ -1,17 +1,21 @@
 // Installation settings, read with GKeyFile from the XDG configuration folders.
 #include "platform/app.h"
 
+#include <fcntl.h>
 #include <glib.h>
-#include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 // Anything larger is not a settings file of ours.
-constexpr goffset kLargestSettingsFile = 64 * 1024;
+constexpr int kLargestSettingsFile = 64 * 1024;
 
 std::vector<std::string> SettingsFiles() {
     std::string name = std::string(g_get_prgname() ? g_get_prgname() : "veilpane");
@@ -22,25 +26,59 @@ std::vector<std::string> SettingsFiles() {
     return files;
 }
 
+// Why the file cannot be used, or nothing once its text is read. Only a regular file
+// is read: a named pipe would block the start, a device would never end.
+std::string ReadRegularFile(int fd, std::string* text) {
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return g_strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return g_strerror(errno);
+        if (got == 0)
+            return {};
+        text->append(buffer, size_t(got));
+        if (text->size() > size_t(kLargestSettingsFile))
+            return "larger than " + std::to_string(kLargestSettingsFile / 1024) + " KB";
+    }
+}
+
+// The file's text; nothing when there is no such file, or when it cannot be used, and
+// then it is named on stderr.
+std::optional<std::string> ReadSettingsFile(const std::string& file) {
+    // Not blocking: opening a named pipe for reading waits for a writer.
+    int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+        return std::nullopt;
+    std::string text;
+    std::string why = fd < 0 ? g_strerror(errno) : ReadRegularFile(fd, &text);
+    if (fd >= 0)
+        close(fd);
+    if (why.empty())
+        return text;
+    std::fprintf(stderr, "veilpane: ignoring %s: %s\n", file.c_str(), why.c_str());
+    return std::nullopt;
+}
+
 // The value from the first file that has one; files that cannot be used are named.
 std::string Lookup(const std::string& group, const std::string& key) {
     for (const std::string& file : SettingsFiles()) {
-        GStatBuf info;
-        if (g_stat(file.c_str(), &info) != 0)
+        std::optional<std::string> text = ReadSettingsFile(file);
+        if (!text)
             continue;
-        if (info.st_size > kLargestSettingsFile) {
-            std::fprintf(stderr, "veilpane: ignoring %s: larger than %d KB\n", file.c_str(),
-                         int(kLargestSettingsFile / 1024));
-            continue;
-        }
         GKeyFile* keys = g_key_file_new();
         GError* error = nullptr;
         std::string value;
-        if (!g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, &error)) {
+        if (!g_key_file_load_from_data(keys, text->data(), text->size(), G_KEY_FILE_NONE, &error)) {
             std::fprintf(stderr, "veilpane: ignoring %s: %s\n", file.c_str(), error->message);
             g_clear_error(&error);
-        } else if (gchar* found =
-                       g_key_file_get_string(keys, group.c_str(), key.c_str(), &error)) {
+        } else if (gchar* found = g_key_file_get_string(keys, group.c_str(), key.c_str(), &error)) {
             value = g_strstrip(found);
             g_free(found);
         } else if (!g_error_matches(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_KEY_NOT_FOUND) &&

@@ -9,7 +9,7 @@
 namespace vptest::faults {
 namespace {
 
-enum class File { Missing, Written, Unreadable, Directory };
+enum class File { Missing, Written, Unreadable, Directory, Fifo, DeviceLink };
 
 struct SettingsCase {
     const char* name;
@@ -72,6 +72,12 @@ TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
     }
     if (c.file == File::Directory)
         std::filesystem::create_directories(file);
+    std::filesystem::create_directories(file.parent_path());
+    if (c.file == File::Fifo) {
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    }
+    if (c.file == File::DeviceLink)
+        std::filesystem::create_symlink("/dev/zero", file);
 
     DefaultPlatform fallback;
     LaunchWithSettingsAsTheyAre();
@@ -109,8 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingsCase{"Empty", File::Written, "", "", false},
                     SettingsCase{"Unreadable", File::Unreadable, "[platform]\nlogin_url={LOGIN}\n",
                                  "Permission denied", true},
-                    // Unreadable for root too.
-                    SettingsCase{"ADirectory", File::Directory, "", "ignoring", true},
+                    // Unreadable for root too. None of these may be opened for reading as
+                    // a file: a pipe blocks without a writer, a device never ends.
+                    SettingsCase{"ADirectory", File::Directory, "", "not a regular file", true},
+                    SettingsCase{"ANamedPipe", File::Fifo, "", "not a regular file", true},
+                    SettingsCase{"ALinkToADevice", File::DeviceLink, "", "not a regular file",
+                                 true},
                     // The value itself is not UTF-8: neither it nor the file can be trusted.
                     SettingsCase{"NotUtf8", File::Written,
                                  "[platform]\nlogin_url={LOGIN}?realm=caf\xe9\n", "UTF-8", true},
