@@ -233,7 +233,8 @@ public:
     WebKitWebView* View() const { return m_view; }
     bool Silent() const { return m_silent; }
 
-    void Fire(DISPID event, const char* uri);
+    // True when a BeforeNavigate2 handler cancelled the navigation.
+    bool Fire(DISPID event, const char* uri);
     void OnFrameMessage(const std::string& message);
     void OnCommitted() { m_facts = DocumentFacts{}; }
     void OnWebProcessGone(WebKitWebProcessTerminationReason reason);
@@ -312,9 +313,9 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
 }
 
 // Offers the event to the wrapper's table with the control's number, then the dialog's.
-void BrowserControl::Fire(DISPID event, const char* uri) {
+bool BrowserControl::Fire(DISPID event, const char* uri) {
     if (!m_impl || !IsLive(m_impl))
-        return;
+        return false;
     AddRef();
     BSTR address = SysAllocString(CString::FromUtf8(uri ? uri : ""));
     VARIANT url;
@@ -356,6 +357,7 @@ void BrowserControl::Fire(DISPID event, const char* uri) {
         impl->parent->wnd->OnEvent(id, event, &params);
     SysFreeString(address);
     Release();
+    return cancel != FALSE;
 }
 
 void BrowserControl::OnFrameMessage(const std::string& message) {
@@ -420,8 +422,10 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        control->Fire(kBeforeNavigate2, webkit_uri_request_get_uri(request));
-        return FALSE;
+        if (!control->Fire(kBeforeNavigate2, webkit_uri_request_get_uri(request)))
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);

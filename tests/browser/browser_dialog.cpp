@@ -113,6 +113,8 @@ void CRecordingExplorer::RecordBeforeNavigate2(LPDISPATCH disp, VARIANT* url, VA
                                                VARIANT* headers, BOOL* cancel) {
     size_t at = m_log->Add({UINT(GetDlgCtrlID()), kBeforeNavigate2, UrlOf(url), true, false});
     OnBeforeNavigate2(disp, url, flags, targetFrameName, postData, headers, cancel);
+    if (!m_cancelUrl.empty() && UrlOf(url) == m_cancelUrl)
+        *cancel = TRUE;
     m_log->MarkHandled(at);
 }
 

@@ -52,6 +52,8 @@ private:
 class CRecordingExplorer : public CExplorer {
 public:
     EventLog* m_log = nullptr;
+    // A navigation to this address is cancelled in BeforeNavigate2.
+    std::string m_cancelUrl;
 
 protected:
     void RecordBeforeNavigate2(LPDISPATCH disp, VARIANT* url, VARIANT* flags,

@@ -599,6 +599,72 @@ TEST(Browser, PlacementPropertiesPutTheViewWhereTheScreenShowsIt) {
         });
 }
 
+// A handler that sets Cancel in BeforeNavigate2 keeps the page where it is, whether the
+// program or the page itself asked to go; the next navigation goes ahead as usual.
+TEST(Browser, CancelInBeforeNavigate2KeepsThePage) {
+    std::string colours = g.platform->Url("/test/colors.html");
+    std::string vetoed = g.platform->Url("/test/tall.html?vetoed");
+    std::string next = g.platform->Url("/test/image.png");
+    RunDialog(
+        [&](CBrowserTestDialog& d) {
+            d.m_login.m_cancelUrl = vetoed;
+            Navigate(d.m_login, colours);
+        },
+        [&](Driver& d) {
+            ASSERT_TRUE(d.WaitForEvent(IDC_EXPLORER_LOGIN, kDocumentComplete, colours))
+                << d.Log().Describe();
+            int fetchedBefore = d.Platform().GetCount("/test/tall.html");
+            struct Way {
+                const char* name;
+                std::function<void()> go;
+            };
+            const Way ways[] = {
+                {"program", [&] { OnMain([&] { Navigate(d.Dialog().m_login, vetoed); }); }},
+                {"page",
+                 [&] {
+                     EvaluateInPage(CBrowserTestDialog::kLoginRect,
+                                    "location.href = '" + vetoed + "'; 'going'");
+                 }},
+            };
+            Rect login = d.LoginOnScreen();
+            for (const Way& way : ways) {
+                SCOPED_TRACE(std::string("asked by the ") + way.name);
+                auto asked = [&] {
+                    return d.Log().Count([&](const BrowserEvent& e) {
+                        return e.dispid == kBeforeNavigate2 && e.url == vetoed && e.handled;
+                    });
+                };
+                int before = asked();
+                way.go();
+                ASSERT_TRUE(WaitUntil([&] { return asked() > before; })) << d.Log().Describe();
+                EXPECT_FALSE(WaitUntil(
+                    [&] {
+                        return d.Log().Count([&](const BrowserEvent& e) {
+                            return e.dispid != kBeforeNavigate2 && e.url == vetoed;
+                        }) > 0;
+                    },
+                    1500ms))
+                    << "the cancelled navigation went ahead:\n"
+                    << d.Log().Describe();
+                EXPECT_EQ(EvaluateInPage(CBrowserTestDialog::kLoginRect, "location.href"), colours);
+                EXPECT_TRUE(d.WaitForScreen(
+                    [&](const Picture& p) {
+                        return CountPixels(p, login, [](uint32_t c) { return c == kMagenta; }) ==
+                               login.width * login.height;
+                    },
+                    std::string("cancelled-by-") + way.name))
+                    << "the page did not stay";
+            }
+            EXPECT_EQ(d.Platform().GetCount("/test/tall.html"), fetchedBefore)
+                << "the cancelled address was fetched";
+
+            OnMain([&] { Navigate(d.Dialog().m_login, next); });
+            EXPECT_TRUE(d.WaitForEvent(IDC_EXPLORER_LOGIN, kDocumentComplete, next))
+                << "no navigation after a cancelled one:\n"
+                << d.Log().Describe();
+        });
+}
+
 // Links with target=_blank and window.open() give no window of the program's own: the
 // address goes to the user's default browser and the page stays where it was.
 TEST(Browser, NewWindowsGoToTheDefaultBrowser) {
