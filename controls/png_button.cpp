@@ -2,7 +2,9 @@
 
 #include "platform/com.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CPngButton, CButton)
 
@@ -20,10 +22,27 @@ ON_WM_MOUSEHOVER()
 ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
+// A strip that cannot give four frames leaves the button at its template's size, where
+// it can still be clicked, with no picture.
 void CPngButton::SetPngImage(UINT resourceId) {
     m_pImage = LoadPngFromResource(AfxGetResourceHandle(), resourceId);
+    std::string fault;
     if (!m_pImage)
+        fault = "is missing from the build";
+    else if (m_pImage->GetLastStatus() != Gdiplus::Ok)
+        fault = "could not be decoded";
+    else if (m_pImage->GetWidth() < 4)
+        fault = "is " + std::to_string(m_pImage->GetWidth()) +
+                " pixels wide, too narrow for its four frames";
+    if (!fault.empty()) {
+        std::fprintf(stderr,
+                     "veilpane: the button picture (PNG resource %u) %s; the button shows no "
+                     "picture. Reinstall Veilpane to restore it.\n",
+                     resourceId, fault.c_str());
+        delete m_pImage;
+        m_pImage = nullptr;
         return;
+    }
     m_nFrameWidth = int(m_pImage->GetWidth()) / 4;
     m_nFrameHeight = int(m_pImage->GetHeight());
     SetWindowPos(nullptr, 0, 0, m_nFrameWidth, m_nFrameHeight, SWP_NOMOVE | SWP_NOACTIVATE);

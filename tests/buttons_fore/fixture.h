@@ -13,8 +13,12 @@
 namespace vptest {
 
 constexpr UINT kFixtureForeTemplate = 9101;
-// A resource number that holds nothing.
+// A resource number that holds nothing, and strips that cannot serve a button
+// (tests/buttons_fore/strips).
 constexpr UINT kMissingStrip = 9199;
+constexpr UINT kTruncatedStrip = 9198;
+constexpr UINT kEmptyStrip = 9197;
+constexpr UINT kNarrowStrip = 9196; // 3 x 25: less than a pixel a frame
 
 // Where the launcher puts its buttons, in skin pixels.
 constexpr int kMinimizeX = 1154, kMinimizeY = 100;

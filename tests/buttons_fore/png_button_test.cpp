@@ -3,6 +3,7 @@
 #include "buttons_fore/pair.h"
 #include "buttons_fore/strip.h"
 #include "support/shots.h"
+#include "support/stderr_capture.h"
 #include "support/wait.h"
 
 #include <thread>
@@ -285,8 +286,21 @@ TEST_F(StripAlpha, TranslucentEdgesBlendOverTheSkinWithoutKeyColourAndTheCloseSt
     });
 }
 
-TEST_F(StripAlpha, AStripThatDoesNotLoadLeavesTheTemplateSizeAndDrawsNothing) {
+// A strip that is not there, or is there but cannot serve: the button keeps its
+// template's size (so that it can still be found and clicked), draws nothing, and one
+// line on stderr names the picture and what is wrong with it.
+struct BadStrip {
+    const char* name;
+    UINT resource;
+    const char* why;
+    friend void PrintTo(const BadStrip& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnusableStrip : public ButtonTest, public testing::WithParamInterface<BadStrip> {};
+
+TEST_P(UnusableStrip, LeavesTheTemplateSizeDrawsNothingAndSaysWhichPictureAndWhy) {
     Use(kMinimize);
+    StderrCapture capture;
     RunPair(
         [&] {
             EXPECT_EQ(Fore().m_minimize.FrameWidth(), 0);
@@ -330,6 +344,7 @@ TEST_F(StripAlpha, AStripThatDoesNotLoadLeavesTheTemplateSizeAndDrawsNothing) {
             std::string first;
             EXPECT_TRUE(WaitUntil([&] { return first.clear(), onlySkin(&first); }))
                 << "the button without a strip draws:" << first;
+            PointAway();
             int draws = Fore().m_minimize.draws;
             Rect back = BackRect();
             X().MovePointer(back.x + actual.x + actual.width / 2,
@@ -344,9 +359,27 @@ TEST_F(StripAlpha, AStripThatDoesNotLoadLeavesTheTemplateSizeAndDrawsNothing) {
             // The other button is not affected.
             Use(kClose);
             WaitForFrame(1, "next to a button without a strip");
+            X().Click(back.x + actual.x + actual.width / 2, back.y + actual.y + actual.height / 2);
+            EXPECT_TRUE(WaitUntil([&] { return Fore().minimizeClicks == 1; }))
+                << "a click where the button is did not click it";
         },
-        FixtureOptions{.minimizeStrip = kMissingStrip});
+        FixtureOptions{.minimizeStrip = GetParam().resource});
+    std::string err = capture.Stop();
+    std::vector<std::string> lines = LinesWith(err, "veilpane:");
+    ASSERT_EQ(lines.size(), 1u) << "stderr:\n" << err;
+    std::string resource = "PNG resource " + std::to_string(GetParam().resource);
+    EXPECT_NE(lines[0].find(resource), std::string::npos)
+        << "does not name " << resource << ": " << lines[0];
+    EXPECT_NE(lines[0].find(GetParam().why), std::string::npos) << lines[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Strips, UnusableStrip,
+    testing::Values(BadStrip{"Missing", kMissingStrip, "is missing"},
+                    BadStrip{"Truncated", kTruncatedStrip, "could not be decoded"},
+                    BadStrip{"Empty", kEmptyStrip, "could not be decoded"},
+                    BadStrip{"NarrowerThanFourPixels", kNarrowStrip, "3 pixels wide"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vptest
