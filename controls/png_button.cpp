@@ -29,6 +29,8 @@ void CPngButton::SetPngImage(UINT resourceId) {
     std::string fault;
     if (!m_pImage)
         fault = "is missing from the build";
+    else if (m_pImage->GetLastStatus() == Gdiplus::GdiplusNotInitialized)
+        fault = "could not be decoded because image decoding was not started";
     else if (m_pImage->GetLastStatus() != Gdiplus::Ok)
         fault = "could not be decoded";
     else if (m_pImage->GetWidth() < 4)

@@ -1,5 +1,5 @@
 // The back window in-process when its skin cannot be decoded: it must still show as a
-// plain opaque window of the skin's size, and say on stderr which picture failed.
+// plain opaque window of the skin's size, and say on stderr which pictures failed.
 #include "launcher/demo_back_dialog.h"
 #include "platform/app.h"
 #include "platform/gdiplus.h"
@@ -137,12 +137,15 @@ TEST(SkinFallback, WithoutImageDecodingShowsAPlainOpaqueWindowOfTheSkinsSizeAndS
     EXPECT_TRUE(seen.shown) << "no opaque " << kTitle << " window of 1348 x 682; last seen "
                             << ToString(seen.geometry) << ", corner "
                             << ColourToString(seen.corner);
-    std::vector<std::string> skinLines = LinesWith(err, "skin");
-    ASSERT_EQ(skinLines.size(), 1u) << err;
-    EXPECT_NE(skinLines[0].find("PNG resource 133"), std::string::npos) << skinLines[0];
-    EXPECT_NE(skinLines[0].find("image decoding was not started"), std::string::npos)
-        << skinLines[0];
-    EXPECT_EQ(LinesWith(err, "veilpane:"), skinLines) << err;
+    // One line for each picture, the skin and the two button strips, each saying why.
+    std::vector<std::string> lines = LinesWith(err, "veilpane:");
+    EXPECT_EQ(lines.size(), 3u) << err;
+    for (const char* picture :
+         {"skin (PNG resource 133)", "(PNG resource 161)", "(PNG resource 162)"}) {
+        std::vector<std::string> about = LinesWith(err, picture);
+        ASSERT_EQ(about.size(), 1u) << picture << ":\n" << err;
+        EXPECT_NE(about[0].find("image decoding was not started"), std::string::npos) << about[0];
+    }
 }
 
 // The same run with image decoding started shows the skin and says nothing: the
