@@ -63,7 +63,9 @@ public:
     HRESULT Read(void* buffer, ULONG bytes, ULONG* read) override {
         std::size_t available = m_block->size > m_position ? m_block->size - m_position : 0;
         std::size_t count = bytes < available ? bytes : available;
-        std::memcpy(buffer, static_cast<char*>(m_block->data) + m_position, count);
+        // An empty read may come with no buffer at all.
+        if (count > 0)
+            std::memcpy(buffer, static_cast<char*>(m_block->data) + m_position, count);
         m_position += count;
         if (read)
             *read = ULONG(count);
