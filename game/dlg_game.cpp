@@ -6,6 +6,11 @@
 
 #include <cstdio>
 
+namespace {
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshPauseMs = 1000;
+} // namespace
+
 IMPLEMENT_DYNAMIC(DlgGame, CDialog)
 
 DlgGame::DlgGame() : CDialog(IDD_GAME, nullptr) {
@@ -25,6 +30,7 @@ void DlgGame::DoDataExchange(CDataExchange* exchange) {
 BEGIN_MESSAGE_MAP(DlgGame, CDialog)
 ON_WM_CLOSE()
 ON_WM_SIZE()
+ON_WM_TIMER()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -60,6 +66,23 @@ void DlgGame::OnSize(UINT type, int cx, int cy) {
         return;
     m_browser.put_Width(cx);
     m_browser.put_Height(cy);
+}
+
+void DlgGame::RequestRefresh(LPARAM keyFlags) {
+    if (m_bRefreshPending || (HIWORD(keyFlags) & KF_REPEAT))
+        return;
+    m_bRefreshPending = true;
+    SetTimer(kRefreshTimer, kRefreshPauseMs, nullptr);
+}
+
+void DlgGame::OnTimer(UINT_PTR id) {
+    if (id != kRefreshTimer) {
+        CDialog::OnTimer(id);
+        return;
+    }
+    KillTimer(kRefreshTimer);
+    m_bRefreshPending = false;
+    m_browser.Refresh();
 }
 
 void DlgGame::ReturnToLauncher() {
@@ -101,10 +124,8 @@ BOOL DlgGame::PreTranslateMessage(MSG* msg) {
     if (key && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
         return FALSE;
     // Once per press: the release passes through.
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) {
-        Sleep(1000);
-        m_browser.Refresh();
-    }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5)
+        RequestRefresh(msg->lParam);
     if (msg->message == WM_RBUTTONDOWN || msg->message == WM_RBUTTONUP) {
         BYTE scan = BYTE(MapVirtualKeyW(VK_SPACE, MAPVK_VK_TO_VSC));
         keybd_event(VK_SPACE, scan, KEYEVENTF_KEYUP, 0);

@@ -33,6 +33,8 @@ protected:
     void OnCancel() override;
     void OnSize(UINT type, int cx, int cy);
     void OnClose();
+    // The pause after F5 is over: the page reloads.
+    void OnTimer(UINT_PTR id);
     // However the window ends, the launcher comes back.
     void OnDestroy();
 
@@ -40,5 +42,8 @@ protected:
 
 private:
     void ReturnToLauncher();
+    // One refresh per press, after a pause; presses and repeats meanwhile join it.
+    void RequestRefresh(LPARAM keyFlags);
     bool m_bReturned = false;
+    bool m_bRefreshPending = false;
 };

@@ -115,6 +115,7 @@ constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_CTLCOLORDLG = 0x0136;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -240,6 +241,9 @@ constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
 constexpr UINT VK_F4 = 0x73;
 constexpr UINT VK_F5 = 0x74;
+
+// Key message flags, in the high word of lParam.
+constexpr WORD KF_REPEAT = 0x4000;
 
 // keybd_event and MapVirtualKeyW.
 constexpr DWORD KEYEVENTF_KEYUP = 0x0002;

@@ -174,6 +174,11 @@ public:
 
     BOOL SetLayeredWindowAttributes(COLORREF key, BYTE alpha, DWORD flags);
 
+    // WM_TIMER with this id every elapse ms until KillTimer or the window goes; setting
+    // an id again restarts it. Only WM_TIMER timers: there is no timer callback.
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, std::nullptr_t timerProc);
+    BOOL KillTimer(UINT_PTR id);
+
     // Hosted controls: created by class id, called through their dispatch interface.
     BOOL CreateControl(const char* classId, const char16_t* windowName, DWORD style,
                        const RECT& rect, CWnd* parent, UINT id);
@@ -196,6 +201,7 @@ protected:
     void OnMouseLeave() { Default(); }
     void OnPaint() { Default(); }
     void OnClose() { Default(); }
+    void OnTimer(UINT_PTR) { Default(); }
     void OnDestroy() { Default(); }
     HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
 
@@ -256,6 +262,7 @@ protected:                                                                      
 #define ON_WM_MOUSELEAVE() VP_MAP_ENTRY(WM_MOUSELEAVE, 0, 0, self->OnMouseLeave(); return 0;)
 #define ON_WM_PAINT() VP_MAP_ENTRY(WM_PAINT, 0, 0, self->OnPaint(); return 0;)
 #define ON_WM_CLOSE() VP_MAP_ENTRY(WM_CLOSE, 0, 0, self->OnClose(); return 0;)
+#define ON_WM_TIMER() VP_MAP_ENTRY(WM_TIMER, 0, 0, self->OnTimer(UINT_PTR(wParam)); return 0;)
 #define ON_WM_DESTROY() VP_MAP_ENTRY(WM_DESTROY, 0, 0, self->OnDestroy(); return 0;)
 #define ON_WM_CTLCOLOR()                                                                           \
     VP_MAP_ENTRY(WM_CTLCOLORDLG, 0, 0,                                                             \

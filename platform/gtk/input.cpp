@@ -4,6 +4,10 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+#include <array>
+#include <set>
+
 namespace vp {
 namespace {
 
@@ -160,24 +164,52 @@ UINT VirtualKey(guint keyval) {
 }
 
 // WebKit hands keys the page did not use back to the window: the same event again,
-// perhaps after the key's release has come (a handler may have paused in between).
-struct SeenKey {
-    guint32 time = 0;
-    guint16 keycode = 0;
-    GdkWindow* window = nullptr;
-    bool operator==(const SeenKey&) const = default;
+// later, perhaps after keys typed since (the page answers when it gets to them).
+// Pre-translation must see each key once, so the guard remembers recent keys.
+class KeyHandBackGuard {
+public:
+    // True when this very event was seen before.
+    bool IsHandBack(const GdkEventKey* event) {
+        if (event->send_event)
+            return false;
+        SeenKey key{event->type, event->time, event->hardware_keycode, event->window};
+        if (std::find(m_seen.begin(), m_seen.end(), key) != m_seen.end())
+            return true;
+        m_seen[m_next] = key;
+        m_next = (m_next + 1) % m_seen.size();
+        return false;
+    }
+
+private:
+    struct SeenKey {
+        GdkEventType type = GDK_NOTHING;
+        guint32 time = 0;
+        guint16 keycode = 0;
+        GdkWindow* window = nullptr;
+        bool operator==(const SeenKey&) const = default;
+    };
+    // More than the keys a busy page can keep waiting.
+    std::array<SeenKey, 128> m_seen{};
+    size_t m_next = 0;
 };
-SeenKey g_lastPress;
-SeenKey g_lastRelease;
+KeyHandBackGuard g_keyHandBack;
+
+// Keys held down, so that the window system's auto-repeat presses are told apart.
+std::set<guint16> g_heldKeys;
+
+// A press of a key that is already down is an auto-repeat; a release lets it go.
+bool IsAutoRepeat(const GdkEventKey* event) {
+    if (event->type != GDK_KEY_PRESS) {
+        g_heldKeys.erase(event->hardware_keycode);
+        return false;
+    }
+    return !g_heldKeys.insert(event->hardware_keycode).second;
+}
 
 gboolean OnKey(GtkWidget* widget, GdkEventKey* event, WindowImpl* impl) {
-    if (!IsLive(impl))
+    if (!IsLive(impl) || g_keyHandBack.IsHandBack(event))
         return FALSE;
-    SeenKey seen{event->time, event->hardware_keycode, event->window};
-    SeenKey& last = event->type == GDK_KEY_PRESS ? g_lastPress : g_lastRelease;
-    if (!event->send_event && seen == last)
-        return FALSE;
-    last = seen;
+    bool repeat = IsAutoRepeat(event);
     if (!InputAllowed(impl))
         return TRUE;
 
@@ -194,6 +226,8 @@ gboolean OnKey(GtkWidget* widget, GdkEventKey* event, WindowImpl* impl) {
     LPARAM flags = 1 | (LPARAM(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16);
     if (!press)
         flags |= LPARAM(0xC0000000u);
+    else if (repeat)
+        flags |= LPARAM(KF_REPEAT) << 16;
     MSG msg{target, message, vk, flags, event->time};
     if (OfferForPreTranslate(target, msg))
         return TRUE;
@@ -201,6 +235,12 @@ gboolean OnKey(GtkWidget* widget, GdkEventKey* event, WindowImpl* impl) {
         return TRUE;
     target->Send(msg.message, msg.wParam, msg.lParam);
     return target->nativeControl || !IsLive(target) ? FALSE : !target->topLevel;
+}
+
+// Releases that come while another program has the focus never reach us.
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, WindowImpl*) {
+    g_heldKeys.clear();
+    return FALSE;
 }
 
 void RestartHoverTimer(WindowImpl* impl, int x, int y) {
@@ -242,6 +282,7 @@ void ConnectInput(WindowImpl* impl) {
     if (impl->topLevel) {
         Connect(impl, object, "key-press-event", G_CALLBACK(OnKey));
         Connect(impl, object, "key-release-event", G_CALLBACK(OnKey));
+        Connect(impl, object, "focus-out-event", G_CALLBACK(OnFocusOut));
     }
 }
 

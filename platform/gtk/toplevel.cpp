@@ -421,6 +421,7 @@ void DestroyWindow(WindowImpl* impl) {
     for (WindowImpl* child : std::vector<WindowImpl*>(impl->children))
         DestroyWindow(child);
     EndTracking(impl);
+    KillTimers(impl);
     EndMoveLoop(impl);
     impl->Send(WM_NCDESTROY);
     if (impl->topLevel)

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <deque>
+#include <map>
 #include <vector>
 
 class CDialog;
@@ -71,6 +72,9 @@ struct WindowImpl {
     guint hoverTimer = 0;
     bool pointerInside = false;
 
+    // SetTimer's timers: GLib sources by timer id.
+    std::map<UINT_PTR, guint> timers;
+
     // Push buttons.
     bool buttonPressed = false;
     bool buttonPressedInside = false;
@@ -130,6 +134,7 @@ void ConnectInput(WindowImpl* impl);
 bool HandleMoveLoopEvent(WindowImpl* impl, GdkEvent* event);
 bool OfferForPreTranslate(WindowImpl* target, MSG& msg);
 void EndTracking(WindowImpl* impl);
+void KillTimers(WindowImpl* impl);
 
 // Modal loops and the application.
 void RunModalLoop(CDialog* dialog, struct _GMainLoop* loop);
