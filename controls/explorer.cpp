@@ -48,6 +48,11 @@ void CExplorer::put_Silent(BOOL value) {
     SetProperty(551, VT_BOOL, value);
 }
 
+void CExplorer::ExecWB(long command, long option, VARIANT* in, VARIANT* out) {
+    InvokeHelper(502, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4 VTS_I4 VTS_PVARIANT VTS_PVARIANT,
+                 command, option, in, out);
+}
+
 BEGIN_EVENTSINK_MAP(CExplorer, CWnd)
 ON_EVENT(CExplorer, IDC_EXPLORER_LOGIN, 250, OnBeforeNavigate2)
 ON_EVENT(CExplorer, IDC_EXPLORER_LOGIN, 252, OnNavigateComplete2)

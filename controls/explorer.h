@@ -21,6 +21,7 @@ public:
     void put_Width(long value);
     void put_Height(long value);
     void put_Silent(BOOL value);
+    void ExecWB(long command, long option, VARIANT* in, VARIANT* out);
 
 protected:
     // Runs before every navigation; it never cancels one.

@@ -4,11 +4,16 @@
 #include "res/resource.h"
 #include "skin/back_switch.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshPauseMs = 1000;
+// Page zoom in percent, as browsers step it.
+constexpr int kZoomSteps[] = {30, 50, 67, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
+constexpr const char16_t* kZoomSection = u"zoom";
 } // namespace
 
 IMPLEMENT_DYNAMIC(DlgGame, CDialog)
@@ -54,6 +59,15 @@ BOOL DlgGame::OnInitDialog() {
     SetWindowText(title);
     m_browser.put_Width(cx);
     m_browser.put_Height(workArea.bottom);
+    m_strHost = HostOf(m_strUrl);
+    if (AfxGetApp() && !m_strHost.IsEmpty()) {
+        int zoom = int(AfxGetApp()->GetProfileInt(kZoomSection, m_strHost, 100));
+        // A value edited out of range is not one we wrote.
+        if (zoom >= kZoomSteps[0] && zoom <= std::end(kZoomSteps)[-1] && zoom != 100) {
+            m_nZoom = zoom;
+            ApplyZoom();
+        }
+    }
     m_browser.Navigate(m_strUrl, nullptr, nullptr, nullptr, nullptr);
     m_bInited = true;
     ShowWindow(SW_SHOWMAXIMIZED);
@@ -83,6 +97,81 @@ void DlgGame::OnTimer(UINT_PTR id) {
     KillTimer(kRefreshTimer);
     m_bRefreshPending = false;
     m_browser.Refresh();
+}
+
+bool DlgGame::OnWindowKey(UINT message, WPARAM key, LPARAM keyFlags) {
+    bool control = GetKeyState(VK_CONTROL) < 0;
+    bool repeat = (HIWORD(keyFlags) & KF_REPEAT) != 0;
+    bool down = message == WM_KEYDOWN;
+    if (key == VK_F11 && !control) {
+        if (down && !repeat)
+            ToggleFullScreen();
+        return true;
+    }
+    if (!control)
+        return false;
+    switch (key) {
+    case 'R':
+        if (down)
+            RequestRefresh(keyFlags);
+        return true;
+    case VK_OEM_PLUS:
+    case VK_ADD:
+        if (down)
+            Zoom(1);
+        return true;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT:
+        if (down)
+            Zoom(-1);
+        return true;
+    case '0':
+    case VK_NUMPAD0:
+        if (down)
+            Zoom(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DlgGame::ToggleFullScreen() {
+    if (GetStyle() & WS_CAPTION) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        if (!GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+            return;
+        const RECT& r = monitor.rcMonitor;
+        ModifyStyle(WS_CAPTION | WS_THICKFRAME, 0);
+        SetWindowPos(&wndTop, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_FRAMECHANGED);
+        return;
+    }
+    ModifyStyle(0, WS_CAPTION | WS_THICKFRAME);
+    ShowWindow(SW_SHOWMAXIMIZED);
+}
+
+void DlgGame::Zoom(int direction) {
+    int zoom = 100;
+    if (direction > 0) {
+        const int* next = std::upper_bound(std::begin(kZoomSteps), std::end(kZoomSteps), m_nZoom);
+        zoom = next == std::end(kZoomSteps) ? m_nZoom : *next;
+    } else if (direction < 0) {
+        const int* next = std::lower_bound(std::begin(kZoomSteps), std::end(kZoomSteps), m_nZoom);
+        zoom = next == std::begin(kZoomSteps) ? m_nZoom : next[-1];
+    }
+    if (zoom == m_nZoom)
+        return;
+    m_nZoom = zoom;
+    ApplyZoom();
+    if (AfxGetApp() && !m_strHost.IsEmpty())
+        AfxGetApp()->WriteProfileInt(kZoomSection, m_strHost, m_nZoom);
+}
+
+void DlgGame::ApplyZoom() {
+    VARIANT zoom;
+    zoom.vt = VT_I4;
+    zoom.lVal = m_nZoom;
+    m_browser.ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &zoom, nullptr);
 }
 
 void DlgGame::ReturnToLauncher() {
@@ -123,6 +212,8 @@ BOOL DlgGame::PreTranslateMessage(MSG* msg) {
     bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
     if (key && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
         return FALSE;
+    if (key && OnWindowKey(msg->message, msg->wParam, msg->lParam))
+        return TRUE;
     // Once per press: the release passes through.
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5)
         RequestRefresh(msg->lParam);

@@ -44,6 +44,15 @@ private:
     void ReturnToLauncher();
     // One refresh per press, after a pause; presses and repeats meanwhile join it.
     void RequestRefresh(LPARAM keyFlags);
+    // The window's own keys (F11, Ctrl+R, the zoom keys); false for any other key.
+    bool OnWindowKey(UINT message, WPARAM key, LPARAM keyFlags);
+    // Full screen on the window's monitor, without a frame, or back to maximized.
+    void ToggleFullScreen();
+    // A step in (direction 1), out (-1) or back to 100 % (0), remembered for the host.
+    void Zoom(int direction);
+    void ApplyZoom();
     bool m_bReturned = false;
     bool m_bRefreshPending = false;
+    CString m_strHost;
+    int m_nZoom = 100;
 };

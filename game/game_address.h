@@ -10,3 +10,6 @@ bool IsGameAddress(const CString& address);
 // The first label of the host of scheme://host...; previous when the address has no
 // "/" before its first ".".
 CString HostLabelOf(const CString& address, const CString& previous);
+
+// The host name of scheme://[user@]host[:port]/..., in lower case; empty when there is none.
+CString HostOf(const CString& address);

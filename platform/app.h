@@ -20,6 +20,10 @@ public:
     // user's, then the system's configuration folders.
     CString GetProfileString(const char16_t* section, const char16_t* entry,
                              const char16_t* defaultValue) const;
+    // What the program remembers for the user between runs: key in [section] of
+    // <program>/state.conf in the user's data folder, written at once.
+    UINT GetProfileInt(const char16_t* section, const char16_t* entry, int defaultValue);
+    BOOL WriteProfileInt(const char16_t* section, const char16_t* entry, int value);
     void SetRegistryKey(const char16_t* key);
     void OnHelp() {}
 

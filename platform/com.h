@@ -11,6 +11,10 @@ using HGLOBAL = struct GlobalBlock*;
 using BSTR = char16_t*;
 using VARIANT_BOOL = std::int16_t;
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
+
+// Commands of the browser's ExecWB.
+constexpr long OLECMDID_OPTICAL_ZOOM = 63;
+constexpr long OLECMDEXECOPT_DONTPROMPTUSER = 2;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 constexpr HRESULT S_OK = 0;

@@ -5,6 +5,7 @@
 
 using BOOL = int;
 using BYTE = std::uint8_t;
+using SHORT = std::int16_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
@@ -160,6 +161,7 @@ constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOREDRAW = 0x0008;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
@@ -239,8 +241,14 @@ constexpr UINT VK_LEFT = 0x25;
 constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_NUMPAD0 = 0x60;
+constexpr UINT VK_ADD = 0x6B;
+constexpr UINT VK_SUBTRACT = 0x6D;
 constexpr UINT VK_F4 = 0x73;
 constexpr UINT VK_F5 = 0x74;
+constexpr UINT VK_F11 = 0x7A;
+constexpr UINT VK_OEM_PLUS = 0xBB;
+constexpr UINT VK_OEM_MINUS = 0xBD;
 
 // Key message flags, in the high word of lParam.
 constexpr WORD KF_REPEAT = 0x4000;
@@ -255,6 +263,16 @@ constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXFULLSCREEN = 16;
 constexpr int SM_CYFULLSCREEN = 17;
 constexpr UINT SPI_GETWORKAREA = 0x0030;
+
+// Monitors.
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 0x00000002;
+
+struct MONITORINFO {
+    DWORD cbSize = 0;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags = 0;
+};
 
 // Common controls.
 constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;

@@ -10,6 +10,8 @@ struct WindowImpl;
 using HWND = WindowImpl*;
 struct IconImpl;
 using HICON = IconImpl*;
+struct MonitorImpl;
+using HMONITOR = MonitorImpl*;
 
 class CCmdTarget;
 class CWnd;
@@ -315,4 +317,8 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* value, UINT winIni);
 void Sleep(DWORD milliseconds);
 void keybd_event(BYTE virtualKey, BYTE scanCode, DWORD flags, std::uintptr_t extraInfo);
 UINT MapVirtualKeyW(UINT code, UINT mapType);
+// The state of a modifier key as of the input message being handled: negative when down.
+SHORT GetKeyState(int virtualKey);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls);

@@ -32,6 +32,7 @@ enum : DISPID {
     kBeforeNavigate2 = 250,
     kNavigateComplete2 = 252,
     kDocumentComplete = 259,
+    kExecWB = 502,
     kSilent = 551,
     kRefresh = -550,
 };
@@ -303,6 +304,17 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
     case kHeight:
         Place(0, 0, m_impl->cx, int(Argument(params)), SWP_NOMOVE);
         return S_OK;
+    case kExecWB: {
+        // Only the optical zoom, in percent: ExecWB(command, option, in, out).
+        if (!params || params->cArgs != 4 || params->rgvarg[3].vt != VT_I4 ||
+            params->rgvarg[3].lVal != OLECMDID_OPTICAL_ZOOM)
+            return E_INVALIDARG;
+        const VARIANT* zoom = event_args::Take<VARIANT*>(params->rgvarg[1]);
+        if (zoom->vt != VT_I4 || zoom->lVal < 10 || zoom->lVal > 1000)
+            return E_INVALIDARG;
+        webkit_web_view_set_zoom_level(m_view, zoom->lVal / 100.0);
+        return S_OK;
+    }
     case kSilent:
         m_silent = params && params->cArgs > 0 && params->rgvarg[0].vt == VT_BOOL &&
                    params->rgvarg[0].boolVal != VARIANT_FALSE;

@@ -158,6 +158,18 @@ UINT VirtualKey(guint keyval) {
     case GDK_KEY_Alt_L:
     case GDK_KEY_Alt_R:
         return VK_MENU;
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+        return VK_OEM_PLUS;
+    case GDK_KEY_minus:
+    case GDK_KEY_underscore:
+        return VK_OEM_MINUS;
+    case GDK_KEY_KP_Add:
+        return VK_ADD;
+    case GDK_KEY_KP_Subtract:
+        return VK_SUBTRACT;
+    case GDK_KEY_KP_0:
+        return VK_NUMPAD0;
     default:
         return 0;
     }
@@ -370,6 +382,17 @@ BOOL _TrackMouseEvent(TRACKMOUSEEVENT* request) {
     if (request->dwFlags & TME_HOVER)
         vp::RestartHoverTimer(impl, 0, 0);
     return TRUE;
+}
+
+SHORT GetKeyState(int virtualKey) {
+    GdkModifierType state;
+    if (!gtk_get_current_event_state(&state))
+        return 0;
+    guint mask = virtualKey == int(VK_CONTROL) ? GDK_CONTROL_MASK
+                 : virtualKey == int(VK_SHIFT) ? GDK_SHIFT_MASK
+                 : virtualKey == int(VK_MENU)  ? GDK_MOD1_MASK
+                                               : 0;
+    return (state & mask) ? SHORT(0x8000) : 0;
 }
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) {

@@ -113,6 +113,10 @@ void TakeMinimized(WindowImpl* impl, bool minimized) {
 gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, WindowImpl* impl) {
     if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)
         impl->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    // Full screen ended elsewhere: by the page leaving its own, or the window manager.
+    if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) &&
+        !(event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN))
+        impl->fullScreen = false;
     if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED))
         return FALSE;
     bool minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
@@ -275,6 +279,8 @@ GdkRectangle WorkArea() {
 }
 
 void SetGeometry(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags) {
+    if (impl->topLevel && PlaceFullScreen(impl, x, y, cx, cy, flags))
+        return;
     bool moved = !(flags & SWP_NOMOVE) && (x != impl->x || y != impl->y);
     bool sized = !(flags & SWP_NOSIZE) && (cx != impl->cx || cy != impl->cy);
     if (moved) {
@@ -389,6 +395,7 @@ void Show(WindowImpl* impl, int command) {
         return;
     case SW_SHOWMAXIMIZED:
         impl->style |= WS_VISIBLE;
+        LeaveFullScreen(impl);
         Maximize(impl);
         UpdateMapping(impl);
         return;
@@ -396,6 +403,7 @@ void Show(WindowImpl* impl, int command) {
         impl->style |= WS_VISIBLE;
         impl->ownedMinimized = false;
         bool hiddenMinimized = impl->minimized && !gtk_widget_get_visible(impl->widget);
+        LeaveFullScreen(impl);
         if (impl->minimized)
             gtk_window_deiconify(GTK_WINDOW(impl->widget));
         UpdateMapping(impl);

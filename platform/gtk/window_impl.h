@@ -42,6 +42,7 @@ struct WindowImpl {
     bool minimized = false;
     bool maximized = false;
     bool ownedMinimized = false; // minimized while owned: hidden until the owner returns
+    bool fullScreen = false;     // placed over a whole monitor without a frame
     bool mapped = false;
     bool destroying = false;
 
@@ -113,6 +114,10 @@ bool IsWindowManagerRunning();
 GdkRectangle WorkArea();
 void BeginMoveLoop(WindowImpl* impl);
 void EndMoveLoop(WindowImpl* impl);
+// Full screen on the monitor the placement covers, when it is one; false otherwise, and
+// a full-screen window leaves it.
+bool PlaceFullScreen(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags);
+void LeaveFullScreen(WindowImpl* impl);
 
 // Shapes of layered windows.
 void UpdateShapes(WindowImpl* impl);

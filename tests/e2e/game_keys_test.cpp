@@ -7,6 +7,13 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace vptest::e2e {
 namespace {
 
@@ -37,6 +44,11 @@ protected:
         StartAtLoginPage();
         if (HasFatalFailure())
             return std::nullopt;
+        return EnterGame();
+    }
+
+    // Signs in on the launcher that is shown and waits for the game as StartGame does.
+    std::optional<XWindow> EnterGame() {
         int from = LastSeq() + 1;
         SignIn("alice", "secret");
         auto game = WaitForGameWindow();
@@ -52,6 +64,7 @@ protected:
         while (WaitUntil([&] { return Demo().GetCount("/play") != m_loadsBefore; }, 2s))
             m_loadsBefore = Demo().GetCount("/play");
         m_from = LastSeq() + 1;
+        m_loadFrom = from;
         return game;
     }
 
@@ -83,6 +96,15 @@ protected:
             << Reloads() << " reloads served, " << LoadReports() << " loaded in the page";
     }
 
+    // The page's latest size report since the test's start (load, resize or full screen).
+    std::optional<Report> LatestSize() {
+        std::optional<Report> latest;
+        for (const Report& r : ReportsOf("/play", m_loadFrom))
+            if (r.Get("innerWidth") != "")
+                latest = r;
+        return latest;
+    }
+
     void EndFromGame(XWindow game) {
         X().RequestClose(game);
         ASSERT_TRUE(WaitForLauncherShown()) << "the launcher did not come back";
@@ -91,6 +113,7 @@ protected:
 
     int m_loadsBefore = 0;
     int m_from = 0;
+    int m_loadFrom = 0;
 };
 
 // ----------------------------------------------------------------------------
@@ -117,43 +140,52 @@ TEST_P(GameF5, ReloadsOnceForEachPressThatNoRefreshWasWaitingFor) {
     EXPECT_TRUE(WaitUntil([&] { return KeyDowns("F5") >= GetParam().leastKeyDowns; }))
         << KeyDowns("F5") << " F5 key-downs reached the page";
     ExpectReloads(GetParam().leastReloads, GetParam().mostReloads);
+    EXPECT_EQ(KeyDowns("r") + KeyDowns("R"), 0) << "Ctrl+R reached the page";
     EXPECT_TRUE(X().Viewable(*game)) << "the game window went";
     EndFromGame(*game);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presses, GameF5,
-                         testing::Values(F5Case{"OneTap", [](XClient& x) { x.Key(XK_F5); }, 1, 1},
-                                         F5Case{"TwoTaps150msApart",
-                                                [](XClient& x) {
-                                                    x.Key(XK_F5);
-                                                    std::this_thread::sleep_for(150ms);
-                                                    x.Key(XK_F5);
-                                                },
-                                                1, 1},
-                                         F5Case{"FiftyTaps20msApart",
-                                                [](XClient& x) {
-                                                    for (int i = 0; i < 50; ++i) {
-                                                        x.Key(XK_F5);
-                                                        std::this_thread::sleep_for(20ms);
-                                                    }
-                                                },
-                                                1, 2},
-                                         F5Case{"HeldTwoSeconds",
-                                                [](XClient& x) {
-                                                    XKeyboardState keyboard;
-                                                    XGetKeyboardControl(x.Raw(), &keyboard);
-                                                    if (keyboard.global_auto_repeat !=
-                                                        AutoRepeatModeOn) {
-                                                        XKeyboardControl on{};
-                                                        on.auto_repeat_mode = AutoRepeatModeOn;
-                                                        XChangeKeyboardControl(
-                                                            x.Raw(), KBAutoRepeatMode, &on);
-                                                    }
-                                                    HeldKey held(x, XK_F5);
-                                                    std::this_thread::sleep_for(2s);
-                                                },
-                                                1, 1, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Presses, GameF5,
+    testing::Values(F5Case{"OneTap", [](XClient& x) { x.Key(XK_F5); }, 1, 1},
+                    F5Case{"TwoTaps150msApart",
+                           [](XClient& x) {
+                               x.Key(XK_F5);
+                               std::this_thread::sleep_for(150ms);
+                               x.Key(XK_F5);
+                           },
+                           1, 1},
+                    F5Case{"FiftyTaps20msApart",
+                           [](XClient& x) {
+                               for (int i = 0; i < 50; ++i) {
+                                   x.Key(XK_F5);
+                                   std::this_thread::sleep_for(20ms);
+                               }
+                           },
+                           1, 2},
+                    F5Case{"HeldTwoSeconds",
+                           [](XClient& x) {
+                               XKeyboardState keyboard;
+                               XGetKeyboardControl(x.Raw(), &keyboard);
+                               if (keyboard.global_auto_repeat != AutoRepeatModeOn) {
+                                   XKeyboardControl on{};
+                                   on.auto_repeat_mode = AutoRepeatModeOn;
+                                   XChangeKeyboardControl(x.Raw(), KBAutoRepeatMode, &on);
+                               }
+                               HeldKey held(x, XK_F5);
+                               std::this_thread::sleep_for(2s);
+                           },
+                           1, 1, 3},
+                    F5Case{"CtrlR", [](XClient& x) { x.Key(XK_r, {XK_Control_L}); }, 1, 1, 0},
+                    // Both keys ask for the same refresh.
+                    F5Case{"F5ThenCtrlRWhileItWaits",
+                           [](XClient& x) {
+                               x.Key(XK_F5);
+                               std::this_thread::sleep_for(150ms);
+                               x.Key(XK_r, {XK_Control_L});
+                           },
+                           1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ----------------------------------------------------------------------------
 // While a refresh waits, the window answers at once.
@@ -198,6 +230,198 @@ TEST_F(GameKeys, ACloseWhileARefreshWaitsEndsTheGameAndNothingReloads) {
     EXPECT_FALSE(WaitUntil([&] { return Reloads() > 0; }, 3s))
         << "the closed game window still reloaded its page";
     CloseWithButtonAndExpectCleanExit();
+}
+
+// ----------------------------------------------------------------------------
+// F11: full screen and back; the page's own full screen still works.
+
+bool FullScreen(XClient& x, XWindow w) {
+    return Has(x.NetWmState(w), "_NET_WM_STATE_FULLSCREEN");
+}
+
+bool Maximized(XClient& x, XWindow w) {
+    std::vector<std::string> state = x.NetWmState(w);
+    return Has(state, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+           Has(state, "_NET_WM_STATE_MAXIMIZED_HORZ") && !Has(state, "_NET_WM_STATE_FULLSCREEN");
+}
+
+TEST_F(GameKeys, F11TogglesFullScreenOverTheWholeMonitorAndBackToMaximized) {
+    auto game = StartGame();
+    ASSERT_TRUE(game);
+    Rect maximized = GeometryOf(*game);
+    Rect screen = X().ScreenRect();
+    for (int round = 0; round < 2; ++round) {
+        X().Key(XK_F11);
+        EXPECT_TRUE(WaitUntil([&] {
+            auto size = LatestSize();
+            return FullScreen(X(), *game) && GeometryOf(*game) == screen && size &&
+                   size->Get("innerWidth") == std::to_string(screen.width) &&
+                   size->Get("innerHeight") == std::to_string(screen.height);
+        })) << "state "
+            << Describe(X().NetWmState(*game)) << ", window " << ToString(GeometryOf(*game))
+            << ", page " << Describe(ReportsOf("/play", m_from));
+        // The game is drawn to the monitor's last row: its background, never black.
+        EXPECT_TRUE(WaitUntil([&] {
+            return X().Pixel(screen.width / 2, screen.height - 2) != 0 &&
+                   X().Pixel(screen.width / 2, 1) != 0;
+        })) << "bottom "
+            << ColourToString(X().Pixel(screen.width / 2, screen.height - 2)) << ", top "
+            << ColourToString(X().Pixel(screen.width / 2, 1));
+        if (round == 0)
+            SaveScreenshot(X(), "game-full-screen");
+
+        X().Key(XK_F11);
+        EXPECT_TRUE(WaitUntil([&] {
+            auto size = LatestSize();
+            return Maximized(X(), *game) && GeometryOf(*game) == maximized && size &&
+                   size->Get("innerWidth") == std::to_string(maximized.width) &&
+                   size->Get("innerHeight") == std::to_string(maximized.height);
+        })) << "state "
+            << Describe(X().NetWmState(*game)) << ", window " << ToString(GeometryOf(*game))
+            << " rather than " << ToString(maximized);
+    }
+    EXPECT_EQ(KeyDowns("F11"), 0) << "F11 reached the page";
+    // Other keys still go to the game.
+    X().Key(XK_Left);
+    EXPECT_TRUE(WaitForKeyDown("/play", "ArrowLeft", m_from));
+    EndFromGame(*game);
+}
+
+TEST_F(GameKeys, ThePagesOwnFullScreenTakesTheWindowFullScreenAndBack) {
+    auto game = StartGame();
+    ASSERT_TRUE(game);
+    Rect maximized = GeometryOf(*game);
+    Rect screen = X().ScreenRect();
+    auto fullScreenReport = [&](const char* value) {
+        return WaitForReport(
+            "/play",
+            [&](const Report& r) {
+                return r.type == "fullscreenchange" && r.Get("fullscreen") == value;
+            },
+            m_from);
+    };
+    Point centre{maximized.x + maximized.width / 2, maximized.y + maximized.height / 2};
+    X().MovePointer(centre.x, centre.y);
+    X().Click(centre.x, centre.y);
+    X().Click(centre.x, centre.y);
+    auto entered = fullScreenReport("yes");
+    ASSERT_TRUE(entered) << Describe(ReportsOf("/play", m_from));
+    EXPECT_TRUE(WaitUntil([&] { return FullScreen(X(), *game) && GeometryOf(*game) == screen; }))
+        << "state " << Describe(X().NetWmState(*game)) << ", window "
+        << ToString(GeometryOf(*game));
+
+    X().Click(screen.width / 2, screen.height / 2);
+    X().Click(screen.width / 2, screen.height / 2);
+    EXPECT_TRUE(fullScreenReport("no")) << Describe(ReportsOf("/play", m_from));
+    EXPECT_TRUE(WaitUntil([&] { return Maximized(X(), *game) && GeometryOf(*game) == maximized; }))
+        << "state " << Describe(X().NetWmState(*game)) << ", window "
+        << ToString(GeometryOf(*game));
+    EndFromGame(*game);
+}
+
+// ----------------------------------------------------------------------------
+// Zoom: Ctrl+plus, Ctrl+minus and Ctrl+0, in steps, remembered for the host.
+
+std::filesystem::path StateFile(const UserDirs& dirs) {
+    return dirs.DataHome() / "veilpane" / "state.conf";
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class GameZoom : public GameKeys {
+protected:
+    // Waits until the page lays out at this zoom: its CSS width is the window's divided
+    // by the zoom.
+    bool WaitForZoom(XWindow game, int percent) {
+        double zoom = percent / 100.0;
+        int width = GeometryOf(game).width;
+        std::optional<Report> size;
+        bool ok = WaitUntil([&] {
+            size = LatestSize();
+            if (!size)
+                return false;
+            int inner = std::atoi(size->Get("innerWidth").c_str());
+            return std::abs(inner - width / zoom) <= 1.5;
+        });
+        EXPECT_TRUE(ok) << "at " << percent << " %, the page reports "
+                        << (size ? size->Get("innerWidth") + " CSS pixels wide, ratio " +
+                                       size->Get("devicePixelRatio")
+                                 : "nothing")
+                        << " in a window " << width << " pixels wide";
+        return ok;
+    }
+};
+
+TEST_F(GameZoom, StepsInAndOutAndBackTo100AndTheHostKeepsItsZoomAcrossRuns) {
+    auto game = StartGame();
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(WaitForZoom(*game, 100));
+    struct Step {
+        XKeySym key;
+        int percent;
+    };
+    for (Step step :
+         {Step{XK_equal, 110}, Step{XK_KP_Add, 125}, Step{XK_plus, 150}, Step{XK_minus, 125},
+          Step{XK_KP_Subtract, 110}, Step{XK_0, 100}, Step{XK_equal, 110}, Step{XK_equal, 125}}) {
+        std::vector<XKeySym> modifiers{XK_Control_L};
+        if (step.key == XK_plus)
+            modifiers.push_back(XK_Shift_L);
+        X().Key(step.key, modifiers);
+        ASSERT_TRUE(WaitForZoom(*game, step.percent)) << "after key " << step.key;
+    }
+    for (const char* key : {"=", "+", "-", "0"})
+        EXPECT_EQ(KeyDowns(key), 0) << "Ctrl+" << key << " reached the page";
+    EXPECT_NE(ReadAll(StateFile(Dirs())).find("s1.localhost=125"), std::string::npos)
+        << ReadAll(StateFile(Dirs()));
+    // Other keys still go to the game.
+    X().Key(XK_Up);
+    EXPECT_TRUE(WaitForKeyDown("/play", "ArrowUp", m_from));
+
+    X().RequestClose(*game);
+    ASSERT_TRUE(WaitForLauncherShown());
+    CloseWithButtonAndExpectCleanExit();
+    ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack("/client_login.html"));
+    game = EnterGame();
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(WaitForZoom(*game, 125)) << "the zoom was not remembered";
+    EndFromGame(*game);
+}
+
+TEST_F(GameZoom, ACorruptStateFileIsIgnoredWithOneLineAndWrittenAnew) {
+    StartSession();
+    std::filesystem::create_directories(StateFile(Dirs()).parent_path());
+    std::ofstream(StateFile(Dirs())) << "[zoom\ns1.localhost=\x01\xff\n";
+    ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack("/client_login.html"));
+    auto game = EnterGame();
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(WaitForZoom(*game, 100));
+    auto linesAboutTheFile = [&] {
+        std::istringstream err(App().Stderr());
+        int lines = 0;
+        for (std::string line; std::getline(err, line);)
+            lines += line.find("state.conf") != std::string::npos;
+        return lines;
+    };
+    EXPECT_EQ(linesAboutTheFile(), 1) << App().Stderr();
+
+    X().Key(XK_equal, {XK_Control_L});
+    EXPECT_TRUE(WaitForZoom(*game, 110));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ReadAll(StateFile(Dirs())) == "[zoom]\ns1.localhost=110\n";
+    })) << ReadAll(StateFile(Dirs()));
+    // Written whole in one step: nothing half-written is left beside it.
+    int files = 0;
+    for ([[maybe_unused]] auto& entry :
+         std::filesystem::directory_iterator(StateFile(Dirs()).parent_path()))
+        files += entry.path().filename().string().rfind("state.conf", 0) == 0;
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(linesAboutTheFile(), 1) << App().Stderr();
+    EndFromGame(*game);
 }
 
 } // namespace
