@@ -287,35 +287,49 @@ TEST_F(GameKeys, F11TogglesFullScreenOverTheWholeMonitorAndBackToMaximized) {
     EndFromGame(*game);
 }
 
-TEST_F(GameKeys, ThePagesOwnFullScreenTakesTheWindowFullScreenAndBack) {
+TEST_F(GameKeys, ThePagesOwnFullScreenWorksFromTheMaximizedWindowAndFromF11) {
     auto game = StartGame();
     ASSERT_TRUE(game);
     Rect maximized = GeometryOf(*game);
     Rect screen = X().ScreenRect();
-    auto fullScreenReport = [&](const char* value) {
-        return WaitForReport(
+    int from = m_from;
+    // F on the game page asks for the page's full screen, or ends it.
+    auto togglePageFullScreen = [&](const char* expected) {
+        X().Key(XK_f);
+        auto report = WaitForReport(
             "/play",
             [&](const Report& r) {
-                return r.type == "fullscreenchange" && r.Get("fullscreen") == value;
+                return r.type == "fullscreenchange" && r.Get("fullscreen") == expected;
             },
-            m_from);
+            from);
+        EXPECT_TRUE(report) << "document.fullscreenElement did not become " << expected << ":\n"
+                            << Describe(ReportsOf("/play", from));
+        from = LastSeq() + 1;
     };
-    Point centre{maximized.x + maximized.width / 2, maximized.y + maximized.height / 2};
-    X().MovePointer(centre.x, centre.y);
-    X().Click(centre.x, centre.y);
-    X().Click(centre.x, centre.y);
-    auto entered = fullScreenReport("yes");
-    ASSERT_TRUE(entered) << Describe(ReportsOf("/play", m_from));
-    EXPECT_TRUE(WaitUntil([&] { return FullScreen(X(), *game) && GeometryOf(*game) == screen; }))
-        << "state " << Describe(X().NetWmState(*game)) << ", window "
-        << ToString(GeometryOf(*game));
+    auto state = [&] {
+        return Describe(X().NetWmState(*game)) + ", window " + ToString(GeometryOf(*game));
+    };
 
-    X().Click(screen.width / 2, screen.height / 2);
-    X().Click(screen.width / 2, screen.height / 2);
-    EXPECT_TRUE(fullScreenReport("no")) << Describe(ReportsOf("/play", m_from));
+    togglePageFullScreen("yes");
+    EXPECT_TRUE(WaitUntil([&] { return FullScreen(X(), *game) && GeometryOf(*game) == screen; }))
+        << state();
+    togglePageFullScreen("no");
     EXPECT_TRUE(WaitUntil([&] { return Maximized(X(), *game) && GeometryOf(*game) == maximized; }))
-        << "state " << Describe(X().NetWmState(*game)) << ", window "
-        << ToString(GeometryOf(*game));
+        << state();
+
+    // The window's full screen outlasts the page's.
+    X().Key(XK_F11);
+    ASSERT_TRUE(WaitUntil([&] {
+        auto size = LatestSize();
+        return FullScreen(X(), *game) && GeometryOf(*game) == screen && size &&
+               size->Get("innerHeight") == std::to_string(screen.height);
+    })) << state();
+    togglePageFullScreen("yes");
+    togglePageFullScreen("no");
+    EXPECT_FALSE(WaitUntil([&] { return !FullScreen(X(), *game); }, 2s)) << state();
+    X().Key(XK_F11);
+    EXPECT_TRUE(WaitUntil([&] { return Maximized(X(), *game) && GeometryOf(*game) == maximized; }))
+        << state();
     EndFromGame(*game);
 }
 
