@@ -17,10 +17,14 @@ RECT RectOf(const GdkRectangle& r) {
 namespace vp {
 
 bool PlaceFullScreen(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags) {
+    // Restacking alone changes nothing.
+    if ((flags & SWP_NOMOVE) && (flags & SWP_NOSIZE))
+        return false;
     bool framed = (impl->style & WS_CAPTION) == WS_CAPTION;
     bool layered = (impl->exStyle & WS_EX_LAYERED) != 0;
-    GdkDisplay* display = gtk_widget_get_display(impl->widget);
-    if (!framed && !layered && !(flags & (SWP_NOMOVE | SWP_NOSIZE))) {
+    // Without a window manager, covering the monitor is all there is to it.
+    if (!framed && !layered && !(flags & (SWP_NOMOVE | SWP_NOSIZE)) && IsWindowManagerRunning()) {
+        GdkDisplay* display = gtk_widget_get_display(impl->widget);
         for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
             GdkRectangle area;
             gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);

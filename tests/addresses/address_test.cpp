@@ -66,6 +66,24 @@ TEST(GameAddress, NonAsciiAndLongAddressesKeepTheirCharacters) {
     EXPECT_EQ(HostLabelOf(U(longQuery.c_str()), U("")).ToUtf8(), "s4");
 }
 
+// The name a game's zoom is remembered under.
+TEST(GameAddress, HostIsTheLowerCaseHostWithoutUserOrPort) {
+    struct Case {
+        const char* address;
+        const char* host;
+    } cases[] = {
+        {"http://s1.localhost:47810/play?username=alice", "s1.localhost"},
+        {"https://S7.Example.NET/?username=u", "s7.example.net"},
+        {"http://player:secret@s2.example.net:8080/play", "s2.example.net"},
+        {"http://s3.example.net?username=u#top", "s3.example.net"},
+        {"http://s4.example.net#x:1", "s4.example.net"},
+        {"s5.example.net/play?username=u", ""},
+        {"http://", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HostOf(U(c.address)).ToUtf8(), c.host) << c.address;
+}
+
 TEST(LoginAddress, OnlyHttpAndHttpsSettingsAreUsed) {
     const CString fallback = u"http://localhost:47810/client_login.html";
     struct Case {
