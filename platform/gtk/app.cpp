@@ -89,6 +89,16 @@ void OnWindowDestroyed(WindowImpl* impl) {
     }
 }
 
+void BringMainWindowForward() {
+    WindowImpl* impl = g_app && g_app->m_pMainWnd ? g_app->m_pMainWnd->m_hWnd : nullptr;
+    // A main window the program keeps hidden (during the hand-off) stays hidden.
+    if (!IsLive(impl) || !impl->topLevel || !(impl->style & WS_VISIBLE) || !impl->Gdk())
+        return;
+    if (impl->minimized)
+        Show(impl, SW_RESTORE);
+    gtk_window_present_with_time(GTK_WINDOW(impl->widget), gdk_x11_get_server_time(impl->Gdk()));
+}
+
 void RunModalLoop(CDialog* dialog, GMainLoop* loop) {
     if (g_quitting)
         return;
@@ -190,6 +200,8 @@ int AfxWinMain(int argc, char** argv) {
     // Physical pixels: the skin is never scaled.
     gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
     XSetIOErrorHandler(OnDisplayLost);
+    if (std::optional<int> exitCode = vp::HandOverToRunningCopy())
+        return *exitCode;
     if (g_app->InitInstance()) {
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         if (!g_quitting) {

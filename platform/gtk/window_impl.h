@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 class CDialog;
@@ -147,6 +148,10 @@ bool IsQuitting();
 void OnWindowDestroyed(WindowImpl* impl);
 bool IsLive(const WindowImpl* impl);
 void RegisterLive(WindowImpl* impl);
+// This start's exit code when another copy runs (it was asked to come forward).
+std::optional<int> HandOverToRunningCopy();
+// The main window (the launcher, or the game window during a game) comes forward.
+void BringMainWindowForward();
 
 // Drawing onto a GTK drawing step.
 HDC CreatePaintDC(cairo_t* cr);
