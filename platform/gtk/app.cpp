@@ -97,6 +97,11 @@ void BringMainWindowForward() {
     if (impl->minimized)
         Show(impl, SW_RESTORE);
     gtk_window_present_with_time(GTK_WINDOW(impl->widget), gdk_x11_get_server_time(impl->Gdk()));
+    // Window managers raise the main window alone; the windows it owns stay above it.
+    for (WindowImpl* owned : impl->owned) {
+        if (owned->mapped && owned->Gdk())
+            gdk_window_raise(owned->Gdk());
+    }
 }
 
 void RunModalLoop(CDialog* dialog, GMainLoop* loop) {

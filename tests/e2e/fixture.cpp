@@ -109,9 +109,15 @@ void Veilpane::StartSession(XSessionOptions options) {
     m_dirs.SetLoginUrl(m_demo->Url("/client_login.html"));
 }
 
+Environment Veilpane::AppEnvironment() const {
+    Environment env = m_dirs.EnvironmentFor(*m_session);
+    for (const auto& [name, value] : m_extraEnvironment)
+        env[name] = value;
+    return env;
+}
+
 void Veilpane::Launch() {
-    m_app = std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY},
-                                      m_dirs.EnvironmentFor(*m_session));
+    m_app = std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY}, AppEnvironment());
     pid_t pid = m_app->Pid();
     // The back window is shown first, then given the skin's size and centred; the fore
     // window is the one the program makes transient for it.
@@ -332,8 +338,8 @@ void Veilpane::Activate(XWindow w) {
 
 void Veilpane::Unmaximize(XWindow w) {
     X().SendRootMessage(w, "_NET_WM_STATE",
-                    {0, long(X().Intern("_NET_WM_STATE_MAXIMIZED_VERT")),
-                     long(X().Intern("_NET_WM_STATE_MAXIMIZED_HORZ")), 2});
+                        {0, long(X().Intern("_NET_WM_STATE_MAXIMIZED_VERT")),
+                         long(X().Intern("_NET_WM_STATE_MAXIMIZED_HORZ")), 2});
 }
 
 std::vector<Report> Veilpane::ReportsOf(const std::string& page, int fromSeq) {

@@ -69,6 +69,10 @@ protected:
     // StartSession and LaunchWithForeOverBack on the login page.
     void StartAtLoginPage(XSessionOptions options = {.windowManager = true, .compositor = true});
 
+    // The program's environment: the user folders' on the session's display, with
+    // m_extraEnvironment on top.
+    Environment AppEnvironment() const;
+
     XClient& X() { return m_session->X(); }
     DemoPlatform& Demo() { return *m_demo; }
     UserDirs& Dirs() { return m_dirs; }
@@ -136,6 +140,8 @@ protected:
     UserDirs m_dirs;
     std::unique_ptr<DemoPlatform> m_demo;
     std::unique_ptr<Process> m_app;
+    // Variables the program runs with besides the user folders' (a session bus, say).
+    Environment m_extraEnvironment;
     XWindow m_back = 0;
     XWindow m_fore = 0;
 };

@@ -1,0 +1,196 @@
+// Starting Veilpane while it runs: the running copy comes forward (its launcher, or its
+// game window during a game), the second start ends with 0 at once and never touches
+// the data folder the two would share; with a session bus and without one.
+#include "desktop/session_bus.h"
+#include "e2e/fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <sstream>
+
+namespace vptest::desktop {
+namespace {
+
+using namespace e2e;
+
+constexpr const char* kApplicationId = "net.orlandel.Veilpane";
+
+struct BusCase {
+    const char* name;
+    bool bus;
+};
+
+void PrintTo(const BusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SingleInstance : public Veilpane, public testing::WithParamInterface<BusCase> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartSession());
+        if (GetParam().bus) {
+            m_bus = std::make_unique<SessionBus>(Dirs().RuntimeDir());
+            m_extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = m_bus->Address();
+        }
+        ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack("/client_login.html"));
+        if (m_bus) {
+            EXPECT_TRUE(m_bus->HasOwner(kApplicationId))
+                << "the running copy has no name on the bus";
+        }
+    }
+
+    // A window of another program takes the focus, as when the player switched away.
+    void SwitchToAnotherWindow() {
+        Display* d = X().Raw();
+        m_other = XCreateSimpleWindow(d, X().Root(), 100, 100, 400, 300, 0, 0, 0xffffff);
+        XStoreName(d, m_other, "another program");
+        XMapWindow(d, m_other);
+        XSync(d, False);
+        ASSERT_TRUE(WaitUntil([&] {
+            Activate(m_other);
+            return X().ActiveWindow() == m_other;
+        })) << "the window manager did not activate another window";
+    }
+
+    // Starts the program again on this display (or another one) and expects it to end
+    // with 0 at once, having started no other program and touched nothing in the user's
+    // data and cache folders (every file and process call it made, as strace saw them:
+    // the first copy may use those folders meanwhile).
+    void StartSecondCopy(const Environment& overrides = {}) {
+        Environment env = AppEnvironment();
+        for (const auto& [name, value] : overrides)
+            env[name] = value;
+        TempDir traceDir("vptest-trace");
+        std::filesystem::path trace = traceDir.Path() / "calls";
+        Process second({"strace", "-f", "-qq", "-e", "trace=%file,%process", "-o", trace.string(),
+                        VEILPANE_BINARY},
+                       env);
+        std::optional<int> code = second.WaitForExit(60s);
+        ASSERT_TRUE(code.has_value()) << "the second start is still running; stderr:\n"
+                                      << second.Stderr();
+        EXPECT_EQ(*code, 0) << "stderr:\n" << second.Stderr();
+        EXPECT_EQ(second.Stderr(), "");
+        EXPECT_TRUE(second.WaitForNoDescendants(10s).empty()) << "the second start left processes";
+        std::vector<std::string> touched, started;
+        std::istringstream calls(ReadFile(trace));
+        for (std::string line; std::getline(calls, line);) {
+            if (line.find(Dirs().DataHome().string()) != std::string::npos ||
+                line.find(Dirs().CacheHome().string()) != std::string::npos)
+                touched.push_back(line);
+            if (line.find("execve(") != std::string::npos &&
+                line.find(VEILPANE_BINARY) == std::string::npos)
+                started.push_back(line);
+        }
+        EXPECT_TRUE(touched.empty()) << "the second start used the data folders:\n"
+                                     << Describe(touched);
+        EXPECT_TRUE(started.empty()) << "the second start ran other programs:\n"
+                                     << Describe(started);
+        EXPECT_TRUE(App().Running()) << "the first copy ended; stderr:\n" << App().Stderr();
+    }
+
+    bool ActiveIsOneOf(std::initializer_list<XWindow> windows) {
+        return WaitUntil([&] {
+            std::optional<XWindow> active = X().ActiveWindow();
+            return active && std::find(windows.begin(), windows.end(), *active) != windows.end();
+        });
+    }
+
+    void ExpectLauncherForward() {
+        EXPECT_TRUE(WaitForLauncherShown()) << DescribeWindows();
+        EXPECT_FALSE(Has(X().NetWmState(Back()), "_NET_WM_STATE_HIDDEN"));
+        EXPECT_TRUE(ActiveIsOneOf({Back(), Fore()}))
+            << "active window " << X().ActiveWindow().value_or(0) << "; windows:\n"
+            << DescribeWindows();
+    }
+
+    std::unique_ptr<SessionBus> m_bus;
+    XWindow m_other = 0;
+};
+
+TEST_P(SingleInstance, SecondStartBringsTheLauncherForward) {
+    ASSERT_NO_FATAL_FAILURE(SwitchToAnotherWindow());
+    int from = LastSeq() + 1;
+    Rect before = GeometryOf(Back());
+    ASSERT_NO_FATAL_FAILURE(StartSecondCopy());
+    ExpectLauncherForward();
+    // Undisturbed: where it was, on the page it had, and it still answers the player.
+    EXPECT_EQ(GeometryOf(Back()), before);
+    EXPECT_TRUE(ReportsOf("/client_login.html", from).empty()) << "the login page loaded again:\n"
+                                                               << Describe(ReportsOf("", from));
+    SaveScreenshot(X(), "brought-forward");
+    CloseWithButtonAndExpectCleanExit();
+}
+
+TEST_P(SingleInstance, SecondStartRestoresTheMinimizedLauncher) {
+    Point minimize = CentreOf(kMinimizeRect);
+    X().MovePointer(minimize.x, minimize.y);
+    X().MovePointer(minimize.x + 1, minimize.y);
+    X().Click(minimize.x + 1, minimize.y);
+    ASSERT_TRUE(WaitUntil([&] { return Has(X().NetWmState(Back()), "_NET_WM_STATE_HIDDEN"); }))
+        << "the minimize button did not iconify the launcher";
+    ASSERT_TRUE(WaitUntil([&] { return !X().Viewable(Fore()); }));
+    ASSERT_NO_FATAL_FAILURE(StartSecondCopy());
+    ExpectLauncherForward();
+    CloseWithButtonAndExpectCleanExit();
+}
+
+TEST_P(SingleInstance, SecondStartDuringAGameBringsTheGameWindowForward) {
+    SignIn("player", "secret");
+    std::optional<XWindow> game = WaitForGameWindow();
+    ASSERT_TRUE(game);
+    // The launcher's browser went to the game address too: count from when both have.
+    ASSERT_TRUE(WaitUntil([&] { return Demo().GetCount("/play") >= 2; }, 15s));
+    int loads = Demo().GetCount("/play");
+    ASSERT_FALSE(WaitUntil([&] { return Demo().GetCount("/play") != loads; }, 2s));
+    loads = Demo().GetCount("/play");
+    // Minimized, as a taskbar does it.
+    XIconifyWindow(X().Raw(), *game, 0);
+    XSync(X().Raw(), False);
+    ASSERT_TRUE(WaitUntil([&] { return !X().Viewable(*game); })) << "the game window stays";
+    ASSERT_NO_FATAL_FAILURE(StartSecondCopy());
+    EXPECT_TRUE(WaitUntil([&] { return X().Viewable(*game); })) << DescribeWindows();
+    EXPECT_TRUE(ActiveIsOneOf({*game})) << "active window " << X().ActiveWindow().value_or(0);
+    EXPECT_FALSE(X().Viewable(Back()) || X().Viewable(Fore())) << "the launcher came back";
+    EXPECT_FALSE(WaitUntil([&] { return Demo().GetCount("/play") != loads; }, 2s))
+        << "the game page loaded again";
+    SaveScreenshot(X(), "game-forward");
+}
+
+// Killed outright, the first copy leaves nothing that keeps the next start from running,
+// and that one in turn is found by the start after it.
+TEST_P(SingleInstance, AKilledCopyDoesNotBlockTheNextStart) {
+    ASSERT_EQ(kill(App().Pid(), SIGKILL), 0);
+    ASSERT_TRUE(App().WaitForExit(10s));
+    ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack("/client_login.html"));
+    ASSERT_NO_FATAL_FAILURE(SwitchToAnotherWindow());
+    ASSERT_NO_FATAL_FAILURE(StartSecondCopy());
+    ExpectLauncherForward();
+    CloseWithButtonAndExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SingleInstance,
+                         testing::Values(BusCase{"WithSessionBus", true},
+                                         BusCase{"WithoutSessionBus", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Over the session bus the running copy is found from another display too (the same
+// user's second X session): it comes forward where it is.
+class SingleInstanceOnBus : public SingleInstance {};
+
+TEST_P(SingleInstanceOnBus, SecondStartOnAnotherDisplayFindsTheRunningCopy) {
+    ASSERT_NO_FATAL_FAILURE(SwitchToAnotherWindow());
+    XSession otherDisplay;
+    ASSERT_NO_FATAL_FAILURE(StartSecondCopy({{"DISPLAY", otherDisplay.DisplayName()}}));
+    ExpectLauncherForward();
+    EXPECT_TRUE(otherDisplay.X().ClientWindows().empty()) << "a window opened on the other display";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SingleInstanceOnBus,
+                         testing::Values(BusCase{"WithSessionBus", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vptest::desktop
