@@ -1,3 +1,4 @@
+#include "platform/gtk/accessible.h"
 #include "platform/gtk/window_impl.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
@@ -226,6 +227,7 @@ void CWnd::SetWindowText(const char16_t* text) {
     m_hWnd->text = CString(text);
     if (m_hWnd->topLevel)
         gtk_window_set_title(GTK_WINDOW(m_hWnd->widget), m_hWnd->text.ToUtf8().c_str());
+    vp::UpdateAccessibleName(m_hWnd);
 }
 
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {

@@ -8,10 +8,10 @@ namespace {
 constexpr DWORD kControl = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
 constexpr DialogControlTemplate kForeControls[] = {
-    {IDC_BTN_CLOSE, ControlKind::PushButton, u"关闭", nullptr, 753, 68, 41, 29, kControl},
+    {IDC_BTN_CLOSE, ControlKind::PushButton, u"Close", nullptr, 753, 68, 41, 29, kControl},
     {IDC_EXPLORER_LOGIN, ControlKind::ActiveX, nullptr, CLSID_WebBrowser, 7, 75, 520, 289,
      kControl},
-    {IDC_BTN_MINIMIZE, ControlKind::PushButton, u"最小化", nullptr, 458, 67, 39, 27, kControl},
+    {IDC_BTN_MINIMIZE, ControlKind::PushButton, u"Minimize", nullptr, 458, 67, 39, 27, kControl},
 };
 
 constexpr DialogControlTemplate kGameControls[] = {

@@ -1,5 +1,6 @@
 // The push button control behind dialog buttons.
 #include "platform/button.h"
+#include "platform/gtk/accessible.h"
 #include "platform/gtk/canvas.h"
 #include "platform/gtk/window_impl.h"
 
@@ -38,11 +39,12 @@ void PaintPlain(WindowImpl* impl, cairo_t* cr) {
 
 WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x, int y, int cx,
                          int cy, DWORD style) {
-    GtkWidget* widget = gtk_drawing_area_new();
+    GtkWidget* widget = button_area_new();
     gtk_widget_set_can_focus(widget, (style & WS_TABSTOP) != 0);
     WindowImpl* impl = AddChild(dialog, new CButton, widget, id, style, x, y, cx, cy);
     impl->pushButton = true;
     impl->text = text;
+    UpdateAccessibleName(impl);
     Connect(impl, G_OBJECT(impl->widget), "draw", G_CALLBACK(OnButtonDraw));
     ConnectInput(impl);
     return impl;
@@ -109,6 +111,10 @@ void ButtonDefault(WindowImpl* impl, UINT message, WPARAM wParam, LPARAM lParam)
             gtk_widget_queue_draw(impl->widget);
             Click(impl);
         }
+        return;
+    case BM_CLICK:
+        if (!(impl->style & WS_DISABLED))
+            Click(impl);
         return;
     case WM_PAINT: {
         if (!impl->paintDC)

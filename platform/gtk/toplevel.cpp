@@ -1,4 +1,5 @@
 // Top-level windows on GtkWindow: creation, geometry, showing, minimizing, destruction.
+#include "platform/gtk/accessible.h"
 #include "platform/gtk/canvas.h"
 #include "platform/gtk/window_impl.h"
 #include "platform/resources.h"
@@ -219,6 +220,7 @@ WindowImpl* CreateTopLevel(CWnd* wnd, const DialogTemplate& dialog, WindowImpl* 
     g_object_ref_sink(impl->widget);
     g_object_set_data(G_OBJECT(impl->widget), "vp-window", impl);
     gtk_window_set_title(GTK_WINDOW(impl->widget), impl->text.ToUtf8().c_str());
+    UpdateAccessibleName(impl);
     gtk_window_set_default_size(GTK_WINDOW(impl->widget), impl->cx, impl->cy);
     impl->canvas = canvas_new();
     gtk_container_add(GTK_CONTAINER(impl->widget), impl->canvas);

@@ -5,11 +5,14 @@
 
 namespace vptest {
 
-SessionBus::SessionBus(const std::filesystem::path& folder) {
+SessionBus::SessionBus(const std::filesystem::path& folder, Environment env) {
     std::filesystem::path socket = folder / "bus";
     m_address = "unix:path=" + socket.string();
-    m_daemon = std::make_unique<Process>(std::vector<std::string>{
-        "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + m_address});
+    env["DBUS_SESSION_BUS_ADDRESS"] = m_address;
+    m_daemon =
+        std::make_unique<Process>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
+                                                           "--nopidfile", "--address=" + m_address},
+                                  env);
     if (!WaitUntil([&] { return HasOwner("org.freedesktop.DBus"); }, 20s))
         throw std::runtime_error("dbus-daemon did not start: " + m_daemon->Stderr());
 }

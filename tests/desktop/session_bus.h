@@ -10,8 +10,10 @@ namespace vptest {
 
 class SessionBus {
 public:
-    // The socket goes into folder, which must exist.
-    explicit SessionBus(const std::filesystem::path& folder);
+    // The socket goes into folder, which must exist. The services the bus starts (the
+    // accessibility bus) run with env, which should keep them to the test's own folders
+    // and display.
+    SessionBus(const std::filesystem::path& folder, Environment env);
 
     // For DBUS_SESSION_BUS_ADDRESS.
     const std::string& Address() const { return m_address; }

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartSession());
         if (GetParam().bus) {
-            m_bus = std::make_unique<SessionBus>(Dirs().RuntimeDir());
+            m_bus = std::make_unique<SessionBus>(Dirs().RuntimeDir(), AppEnvironment());
             m_extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = m_bus->Address();
         }
         ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack("/client_login.html"));
