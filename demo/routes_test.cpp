@@ -105,6 +105,7 @@ void add_test_routes(Server& server) {
     add_page(server, "/test/frame.html", "test/frame.html");
     add_page(server, "/test/inner.html", "test/inner.html");
     add_page(server, "/test/alert.html", "test/alert.html");
+    add_page(server, "/test/autoplay.html", "test/autoplay.html");
     add_page(server, "/test/keys.html", "test/keys.html");
     add_page(server, "/test/colors.html", "test/colors.html");
     add_page(server, "/test/later.html", "test/later.html");

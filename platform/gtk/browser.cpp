@@ -538,10 +538,18 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_in_world(content, "veilpane",
                                                                          kWorld);
-    GtkWidget* widget =
-        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(),
-                                "user-content-manager", content, nullptr));
+    // A page in a window of its own, as the game's is, may start its sound on load as
+    // games do; one in a window that another owns (the launcher's sign-in) may not.
+    WebKitWebsitePolicies* policies =
+        dialog->owner
+            ? nullptr
+            : webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                SharedContext(), "user-content-manager", content,
+                                                "website-policies", policies, nullptr));
     g_object_unref(content);
+    if (policies)
+        g_object_unref(policies);
     if (!widget) {
         std::fprintf(stderr, "veilpane: the browser control could not be created\n");
         return nullptr;
