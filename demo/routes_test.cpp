@@ -107,6 +107,7 @@ void add_test_routes(Server& server) {
     add_page(server, "/test/alert.html", "test/alert.html");
     add_page(server, "/test/autoplay.html", "test/autoplay.html");
     add_page(server, "/test/keys.html", "test/keys.html");
+    add_page(server, "/test/media.html", "test/media.html");
     add_page(server, "/test/colors.html", "test/colors.html");
     add_page(server, "/test/later.html", "test/later.html");
     server.add_route("/test/cookie", {"GET"}, cookie_page);
