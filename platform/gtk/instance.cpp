@@ -123,6 +123,9 @@ std::optional<int> HandOverToRunningCopy() {
         exitCode = CheckDisplay();
     if (exitCode == 0)
         std::printf("veilpane: Veilpane is already running; showing its window\n");
+    // This start shows no window of its own: the desktop's launch feedback ends here.
+    if (exitCode)
+        gdk_notify_startup_complete();
     return exitCode;
 }
 
