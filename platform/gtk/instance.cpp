@@ -73,8 +73,9 @@ std::optional<int> CheckSessionBus() {
     return 0;
 }
 
-// Without a session bus: a selection owned per user on this display. The X server
-// drops it with its owner's connection, so a copy that was killed leaves nothing behind.
+// For desktops without a session bus (and copies started without one): a selection
+// owned per user on this display. The X server drops it with its owner's connection,
+// so a copy that was killed leaves nothing behind.
 std::optional<int> CheckDisplay() {
     GdkDisplay* display = gdk_display_get_default();
     Display* x = GDK_DISPLAY_XDISPLAY(display);
