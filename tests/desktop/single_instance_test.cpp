@@ -171,6 +171,29 @@ TEST_P(SingleInstance, AKilledCopyDoesNotBlockTheNextStart) {
     CloseWithButtonAndExpectCleanExit();
 }
 
+// A running copy that is stopped (hung) cannot answer: the second start still ends, with a
+// word on what to do where it cannot hand over, and the first copy carries on once it
+// runs again (without a bus the request waits for it at the X server).
+TEST_P(SingleInstance, ASecondStartDoesNotHangOnAStoppedCopy) {
+    ASSERT_NO_FATAL_FAILURE(SwitchToAnotherWindow());
+    ASSERT_EQ(kill(App().Pid(), SIGSTOP), 0);
+    Process second({VEILPANE_BINARY}, AppEnvironment());
+    std::optional<int> code = second.WaitForExit(60s);
+    kill(App().Pid(), SIGCONT);
+    ASSERT_TRUE(code.has_value()) << "the second start hangs";
+    if (GetParam().bus) {
+        EXPECT_EQ(*code, 1);
+        std::string err = second.Stderr();
+        EXPECT_NE(err.find("does not answer"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+        EXPECT_EQ(*code, 0) << second.Stderr();
+        ExpectLauncherForward();
+    }
+    EXPECT_TRUE(App().Running());
+    CloseWithButtonAndExpectCleanExit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, SingleInstance,
                          testing::Values(BusCase{"WithSessionBus", true},
                                          BusCase{"WithoutSessionBus", false}),
@@ -190,6 +213,21 @@ TEST_P(SingleInstanceOnBus, SecondStartOnAnotherDisplayFindsTheRunningCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, SingleInstanceOnBus,
                          testing::Values(BusCase{"WithSessionBus", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A copy started without a session bus (from a bare terminal, say) is found by a start
+// that has one.
+class SingleInstanceOffBus : public SingleInstance {};
+
+TEST_P(SingleInstanceOffBus, AStartOnABusFindsACopyStartedWithoutOne) {
+    ASSERT_NO_FATAL_FAILURE(SwitchToAnotherWindow());
+    SessionBus bus(Dirs().RuntimeDir(), AppEnvironment());
+    ASSERT_NO_FATAL_FAILURE(StartSecondCopy({{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}}));
+    ExpectLauncherForward();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SingleInstanceOffBus,
+                         testing::Values(BusCase{"WithoutSessionBus", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
