@@ -194,7 +194,7 @@ TEST_P(SingleInstance, ASecondStartDoesNotHangOnAStoppedCopy) {
     CloseWithButtonAndExpectCleanExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, SingleInstance,
+INSTANTIATE_TEST_SUITE_P(Buses, SingleInstance,
                          testing::Values(BusCase{"WithSessionBus", true},
                                          BusCase{"WithoutSessionBus", false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -211,7 +211,7 @@ TEST_P(SingleInstanceOnBus, SecondStartOnAnotherDisplayFindsTheRunningCopy) {
     EXPECT_TRUE(otherDisplay.X().ClientWindows().empty()) << "a window opened on the other display";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, SingleInstanceOnBus,
+INSTANTIATE_TEST_SUITE_P(Buses, SingleInstanceOnBus,
                          testing::Values(BusCase{"WithSessionBus", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -226,7 +226,7 @@ TEST_P(SingleInstanceOffBus, AStartOnABusFindsACopyStartedWithoutOne) {
     ExpectLauncherForward();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, SingleInstanceOffBus,
+INSTANTIATE_TEST_SUITE_P(Buses, SingleInstanceOffBus,
                          testing::Values(BusCase{"WithoutSessionBus", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
