@@ -27,21 +27,9 @@ void PrintTo(const BusCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SingleInstance : public Veilpane, public testing::WithParamInterface<BusCase> {
+// A running launcher, and what a second start does to it.
+class SecondStart : public Veilpane {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(StartSession());
-        if (GetParam().bus) {
-            m_bus = std::make_unique<SessionBus>(Dirs().RuntimeDir(), AppEnvironment());
-            m_extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = m_bus->Address();
-        }
-        ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack("/client_login.html"));
-        if (m_bus) {
-            EXPECT_TRUE(m_bus->HasOwner(kApplicationId))
-                << "the running copy has no name on the bus";
-        }
-    }
-
     // A window of another program takes the focus, as when the player switched away.
     void SwitchToAnotherWindow() {
         Display* d = X().Raw();
@@ -98,16 +86,70 @@ protected:
         });
     }
 
+    // The root's child (a window manager's frame, or the window itself) that holds w.
+    XWindow TopOf(XWindow w) {
+        for (XWindow at = w;;) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(X().Raw(), at, &root, &parent, &children, &count))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return at;
+            at = parent;
+        }
+    }
+
+    // Bottom to top, as the X server stacks them: where each window's top is.
+    bool StackedAbove(XWindow upper, XWindow lower) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XSync(X().Raw(), False);
+        if (!XQueryTree(X().Raw(), X().Root(), &root, &parent, &children, &count))
+            return false;
+        std::vector<Window> order(children, children + count);
+        if (children)
+            XFree(children);
+        auto up = std::find(order.begin(), order.end(), TopOf(upper));
+        auto low = std::find(order.begin(), order.end(), TopOf(lower));
+        return up != order.end() && low != order.end() && up > low;
+    }
+
+    // Shown, active, over the other program's window, and the fore window over the back.
     void ExpectLauncherForward() {
         EXPECT_TRUE(WaitForLauncherShown()) << DescribeWindows();
         EXPECT_FALSE(Has(X().NetWmState(Back()), "_NET_WM_STATE_HIDDEN"));
         EXPECT_TRUE(ActiveIsOneOf({Back(), Fore()}))
             << "active window " << X().ActiveWindow().value_or(0) << "; windows:\n"
             << DescribeWindows();
+        EXPECT_TRUE(WaitUntil([&] { return StackedAbove(Fore(), Back()); }))
+            << "the back window hides the fore window";
+        if (m_other) {
+            EXPECT_TRUE(WaitUntil([&] { return StackedAbove(Back(), m_other); }))
+                << "the launcher stays under the other program's window";
+        }
+    }
+
+    XWindow m_other = 0;
+};
+
+class SingleInstance : public SecondStart, public testing::WithParamInterface<BusCase> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartSession());
+        if (GetParam().bus) {
+            m_bus = std::make_unique<SessionBus>(Dirs().RuntimeDir(), AppEnvironment());
+            m_extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = m_bus->Address();
+        }
+        ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack("/client_login.html"));
+        if (m_bus) {
+            EXPECT_TRUE(m_bus->HasOwner(kApplicationId))
+                << "the running copy has no name on the bus";
+        }
     }
 
     std::unique_ptr<SessionBus> m_bus;
-    XWindow m_other = 0;
 };
 
 TEST_P(SingleInstance, SecondStartBringsTheLauncherForward) {
@@ -228,6 +270,32 @@ TEST_P(SingleInstanceOffBus, AStartOnABusFindsACopyStartedWithoutOne) {
 
 INSTANTIATE_TEST_SUITE_P(Buses, SingleInstanceOffBus,
                          testing::Values(BusCase{"WithoutSessionBus", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Window managers differ in what they raise and focus on a program's request. (Weston's
+// headless XWayland has no input, hence no focus to hand to anyone.)
+struct ManagerCase {
+    const char* name;
+    WindowManager manager;
+};
+
+void PrintTo(const ManagerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SecondStartUnder : public SecondStart, public testing::WithParamInterface<ManagerCase> {};
+
+TEST_P(SecondStartUnder, TheLauncherComesForward) {
+    ASSERT_NO_FATAL_FAILURE(StartSession({.windowManager = true, .manager = GetParam().manager}));
+    ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack("/client_login.html"));
+    ASSERT_NO_FATAL_FAILURE(SwitchToAnotherWindow());
+    ASSERT_NO_FATAL_FAILURE(StartSecondCopy());
+    ExpectLauncherForward();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, SecondStartUnder,
+                         testing::Values(ManagerCase{"Openbox", WindowManager::Openbox},
+                                         ManagerCase{"Xfwm4", WindowManager::Xfwm4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
