@@ -272,6 +272,37 @@ INSTANTIATE_TEST_SUITE_P(Buses, SingleInstanceOffBus,
                          testing::Values(BusCase{"WithoutSessionBus", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two starts at the same moment (a double click on the menu entry): one runs, the
+// other ends with 0.
+class StartsAtOnce : public SecondStart, public testing::WithParamInterface<BusCase> {};
+
+TEST_P(StartsAtOnce, LeaveExactlyOneRunning) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    std::unique_ptr<SessionBus> bus;
+    if (GetParam().bus) {
+        bus = std::make_unique<SessionBus>(Dirs().RuntimeDir(), AppEnvironment());
+        m_extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = bus->Address();
+    }
+    auto first =
+        std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY}, AppEnvironment());
+    auto second =
+        std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY}, AppEnvironment());
+    ASSERT_TRUE(WaitUntil([&] { return !first->Running() || !second->Running(); }, 30s))
+        << "both are still running";
+    Process& ended = first->Running() ? *second : *first;
+    EXPECT_EQ(ended.ExitCode(), 0) << ended.Stderr();
+    m_app = std::move(first->Running() ? first : second);
+    EXPECT_FALSE(WaitUntil([&] { return !m_app->Running(); }, 3s)) << "neither runs";
+    ASSERT_NO_FATAL_FAILURE(FindLauncher());
+    X().RequestClose(Back());
+    ExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, StartsAtOnce,
+                         testing::Values(BusCase{"WithSessionBus", true},
+                                         BusCase{"WithoutSessionBus", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Window managers differ in what they raise and focus on a program's request. (Weston's
 // headless XWayland has no input, hence no focus to hand to anyone.)
 struct ManagerCase {

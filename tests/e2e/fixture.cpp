@@ -118,6 +118,10 @@ Environment Veilpane::AppEnvironment() const {
 
 void Veilpane::Launch() {
     m_app = std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY}, AppEnvironment());
+    FindLauncher();
+}
+
+void Veilpane::FindLauncher() {
     pid_t pid = m_app->Pid();
     // The back window is shown first, then given the skin's size and centred; the fore
     // window is the one the program makes transient for it.

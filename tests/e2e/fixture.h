@@ -58,6 +58,8 @@ protected:
     void StartSession(XSessionOptions options = {.windowManager = true, .compositor = true});
     // Starts the program and waits until both launcher windows are shown.
     void Launch();
+    // Waits until both launcher windows of the running program are shown.
+    void FindLauncher();
     // Whether the fore window is, or comes to be, exactly over the back window.
     bool ForeOverBack(std::chrono::milliseconds timeout);
     // Launch, then this page's load report (none when empty) and the fore window over
