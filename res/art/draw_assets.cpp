@@ -2,8 +2,9 @@
 // button strips and the application icon. Everything is painted with cairo so
 // the PNGs can be regenerated exactly (all "random" detail uses a fixed seed).
 //
-// Usage: veilpane-draw-assets OUTDIR
+// Usage: veilpane-draw-assets RESDIR (writes RESDIR/png and RESDIR/icons)
 
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -281,6 +282,22 @@ void crescent(cairo_t* cr, double cx, double cy, double r, const Pattern& fill) 
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_pop_group_to_source(cr);
     cairo_paint(cr);
+}
+
+// The same crescent as one path, for vector output, where a cleared group would
+// become a picture.
+void crescent_shape(cairo_t* cr, double cx, double cy, double r, const Pattern& fill) {
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    cairo_clip(cr);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx + r * 0.42, cy - r * 0.18, r * 0.84, 0, 2 * kPi);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    use(cr, fill);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 // ---------------------------------------------------------------------------
@@ -1350,33 +1367,51 @@ Surface draw_close() {
 }
 
 // ---------------------------------------------------------------------------
-// Application icon
+// Application icon, designed on a 256 × 256 grid
 
-Surface draw_icon() {
-    constexpr int S = 256;
+// How much of the icon a size can show: small icons drop what would only blur.
+struct IconDetail {
+    double px; // design units per device pixel
+    bool fine; // stars, engraved line, glow, gem
+};
+
+// Paints the icon on the design grid; `cr` maps the grid onto the target. A raster
+// target brings its blurred shadow; a vector one gets shapes only.
+void paint_icon(cairo_t* cr, const IconDetail& d, cairo_surface_t* shadow) {
     constexpr double cx = 128, top = 22, sw = 184, sh = 216;
-    Surface shadow = soft_mask(S, S, 0, 5, 3, [](cairo_t* cr) {
+    if (shadow) {
+        set(cr, hex(0x000000), 0.6);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_mask_surface(cr, shadow, 0, 0);
+        cairo_restore(cr);
+    } else {
+        // Soft edge from a few widening translucent strokes.
         shield_path(cr, cx, top + 6, sw, sh - 4);
-        cairo_fill(cr);
-    });
-    Surface out = make_surface(CAIRO_FORMAT_ARGB32, S, S);
-    Context c = make_context(out.get());
-    cairo_t* cr = c.get();
-    set(cr, hex(0x000000), 0.6);
-    cairo_mask_surface(cr, shadow.get(), 0, 0);
+        set(cr, hex(0x000000), 0.35);
+        cairo_fill_preserve(cr);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        for (double width : {12.0, 8.0, 4.0}) {
+            cairo_set_line_width(cr, width);
+            set(cr, hex(0x000000), 0.12);
+            cairo_stroke_preserve(cr);
+        }
+        cairo_new_path(cr);
+    }
 
-    // Gold rim, dark edge, night-blue field.
+    // Gold rim, dark edge, night-blue field; the rim stays visible at small sizes.
+    const double rim = std::max(12.0, 1.5 * d.px);
     shield_path(cr, cx, top, sw, sh);
-    Pattern rim = gold(cx - sw / 2, top, cx + sw / 2, top + sh);
-    use(cr, rim);
+    Pattern rim_gold = gold(cx - sw / 2, top, cx + sw / 2, top + sh);
+    use(cr, rim_gold);
     cairo_fill_preserve(cr);
-    cairo_set_line_width(cr, 2);
+    cairo_set_line_width(cr, std::max(2.0, 0.5 * d.px));
     set(cr, hex(0x3a2208));
     cairo_stroke(cr);
-    shield_path(cr, cx, top + 11, sw - 24, sh - 26);
+    shield_path(cr, cx, top + rim - 1, sw - 2 * rim, sh - 2 * rim - 2);
     set(cr, hex(0x2a1806));
     cairo_fill(cr);
-    shield_path(cr, cx, top + 13, sw - 28, sh - 30);
+    shield_path(cr, cx, top + rim + 1, sw - 2 * rim - 4, sh - 2 * rim - 6);
     Pattern field{cairo_pattern_create_radial(cx, 100, 8, cx, 120, 130)};
     stop(field.get(), 0, hex(0x3a4ab0));
     stop(field.get(), 0.55, hex(0x18205e));
@@ -1384,30 +1419,34 @@ Surface draw_icon() {
     use(cr, field);
     cairo_fill(cr);
 
-    cairo_save(cr);
-    shield_path(cr, cx, top + 13, sw - 28, sh - 30);
-    cairo_clip(cr);
-    Rng rng{99u};
-    for (int i = 0; i < 60; ++i) {
-        cairo_arc(cr, rng.range(40, 216), rng.range(30, 220), rng.range(0.5, 1.4), 0, 2 * kPi);
-        set(cr, hex(0xdfe6ff), rng.range(0.3, 0.9));
-        cairo_fill(cr);
+    if (d.fine) {
+        cairo_save(cr);
+        shield_path(cr, cx, top + 13, sw - 28, sh - 30);
+        cairo_clip(cr);
+        Rng rng{99u};
+        for (int i = 0; i < 60; ++i) {
+            cairo_arc(cr, rng.range(40, 216), rng.range(30, 220), rng.range(0.5, 1.4), 0, 2 * kPi);
+            set(cr, hex(0xdfe6ff), rng.range(0.3, 0.9));
+            cairo_fill(cr);
+        }
+        // Inner engraved line following the rim.
+        shield_path(cr, cx, top + 20, sw - 42, sh - 44);
+        cairo_set_line_width(cr, 1.5);
+        set(cr, hex(0xe0c070), 0.6);
+        cairo_stroke(cr);
+        cairo_restore(cr);
     }
-    // Inner engraved line following the rim.
-    shield_path(cr, cx, top + 20, sw - 42, sh - 44);
-    cairo_set_line_width(cr, 1.5);
-    set(cr, hex(0xe0c070), 0.6);
-    cairo_stroke(cr);
-    cairo_restore(cr);
 
     // The letter, glowing.
     select_font(cr, "P052", 150);
     text_path_centered(cr, "O", cx, 178);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (int i = 0; i < 6; ++i) {
-        cairo_set_line_width(cr, 26 - i * 4);
-        set(cr, hex(0xffb040), 0.07);
-        cairo_stroke_preserve(cr);
+    if (d.fine) {
+        for (int i = 0; i < 6; ++i) {
+            cairo_set_line_width(cr, 26 - i * 4);
+            set(cr, hex(0xffb040), 0.07);
+            cairo_stroke_preserve(cr);
+        }
     }
     cairo_new_path(cr);
     cairo_save(cr);
@@ -1425,37 +1464,84 @@ Surface draw_icon() {
     stop(face.get(), 1.00, hex(0x7a4e14));
     use(cr, face);
     cairo_fill_preserve(cr);
-    cairo_set_line_width(cr, 1.5);
-    set(cr, hex(0x3a2006));
+    if (d.fine) {
+        cairo_set_line_width(cr, 1.5);
+        set(cr, hex(0x3a2006));
+    } else {
+        // A dark outline would eat a small letter: thicken it in gold instead.
+        cairo_set_line_width(cr, 0.8 * d.px);
+    }
     cairo_stroke(cr);
 
-    // Crescent in the letter's heart and a star above it.
-    Pattern moon = linear(0, 110, 0, 150);
-    stop(moon.get(), 0, hex(0xffffff));
-    stop(moon.get(), 1, hex(0xc8d0ff));
-    crescent(cr, cx - 3, 128, 17, moon);
-    sparkle_path(cr, cx + 11, 116, 6, 0.2);
-    set(cr, hex(0xffffff));
-    cairo_fill(cr);
+    // Crescent in the letter's heart and a star above it, where there is room for them.
+    if (d.px <= 8) {
+        Pattern moon = linear(0, 110, 0, 150);
+        stop(moon.get(), 0, hex(0xffffff));
+        stop(moon.get(), 1, hex(0xc8d0ff));
+        if (shadow)
+            crescent(cr, cx - 3, 128, 17, moon);
+        else
+            crescent_shape(cr, cx - 3, 128, 17, moon);
+        sparkle_path(cr, cx + 11, 116, 6, 0.2);
+        set(cr, hex(0xffffff));
+        cairo_fill(cr);
+    }
 
-    gem(cr, cx, top + 10, 6, hex(0x8a5cff));
+    if (d.fine)
+        gem(cr, cx, top + 10, 6, hex(0x8a5cff));
+}
+
+// The icon drawn for `size` pixels square.
+Surface draw_icon(int size) {
+    const double scale = size / 256.0;
+    const IconDetail detail{1 / scale, size >= 64};
+    // The shadow is blurred in device pixels, so its softness keeps its look.
+    Surface shadow =
+        soft_mask(size, size, 0, std::max(1, int(std::lround(5 * scale))), 3, [scale](cairo_t* cr) {
+            cairo_scale(cr, scale, scale);
+            shield_path(cr, 128, 22 + 6, 184, 216 - 4);
+            cairo_fill(cr);
+        });
+    Surface out = make_surface(CAIRO_FORMAT_ARGB32, size, size);
+    Context c = make_context(out.get());
+    cairo_scale(c.get(), scale, scale);
+    paint_icon(c.get(), detail, shadow.get());
     return out;
+}
+
+void write_icon_svg(const std::filesystem::path& path) {
+    Surface out{cairo_svg_surface_create(path.c_str(), 256, 256)};
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot write " + path.string());
+    cairo_svg_surface_set_document_unit(out.get(), CAIRO_SVG_UNIT_PX);
+    {
+        Context c = make_context(out.get());
+        paint_icon(c.get(), IconDetail{1, true}, nullptr);
+    }
+    cairo_surface_finish(out.get());
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argc > 0 ? argv[0] : "veilpane-draw-assets");
+        std::fprintf(stderr, "usage: %s RESDIR\n", argc > 0 ? argv[0] : "veilpane-draw-assets");
         return 2;
     }
     try {
         const std::filesystem::path dir{argv[1]};
-        std::filesystem::create_directories(dir);
-        write_png(skin::draw().get(), dir / "skin.png");
-        write_png(draw_minimize().get(), dir / "minimize.png");
-        write_png(draw_close().get(), dir / "close.png");
-        write_png(draw_icon().get(), dir / "icon.png");
+        std::filesystem::create_directories(dir / "png");
+        write_png(skin::draw().get(), dir / "png/skin.png");
+        write_png(draw_minimize().get(), dir / "png/minimize.png");
+        write_png(draw_close().get(), dir / "png/close.png");
+        write_png(draw_icon(256).get(), dir / "png/icon.png");
+        std::filesystem::create_directories(dir / "icons");
+        for (int size : {16, 32, 48, 64, 128})
+            write_png(draw_icon(size).get(),
+                      dir / "icons" / ("veilpane-" + std::to_string(size) + ".png"));
+        write_icon_svg(dir / "icons/veilpane.svg");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "veilpane-draw-assets: %s\n", e.what());
         return 1;
