@@ -31,7 +31,7 @@ for lib in libc6 libgtk-3-0 libwebkit2gtk-4.1-0; do
     [[ "$DEPENDS" == *"$lib "* || "$DEPENDS" == *"$lib," || "$DEPENDS" == *"$lib" ]] \
         || fail "Depends lacks $lib: $DEPENDS"
 done
-APP_ID=org.veilpane.Veilpane
+APP_ID=net.orlandel.Veilpane
 ICONS=./usr/share/icons/hicolor
 CONTENTS=$(dpkg-deb -c "$DEB")
 for file in ./usr/games/veilpane ./usr/share/applications/$APP_ID.desktop \
@@ -59,6 +59,8 @@ DESKTOP="$ROOT/usr/share/applications/$APP_ID.desktop"
 desktop-file-validate "$DESKTOP" || fail "desktop-file-validate"
 grep -q "^Exec=veilpane$" "$DESKTOP" || fail "desktop entry runs something else"
 grep -q "^StartupNotify=true$" "$DESKTOP" || fail "desktop entry without StartupNotify"
+grep -q "<id>$APP_ID</id>" "$ROOT/usr/share/metainfo/$APP_ID.metainfo.xml" \
+    || fail "the metainfo's id is not the desktop entry's"
 # The metainfo is checked with its desktop entry, as installed.
 appstreamcli validate-tree --no-net "$ROOT" || fail "appstreamcli validate-tree"
 
