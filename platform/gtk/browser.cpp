@@ -1,6 +1,7 @@
 // The browser control on WebKitGTK: one WebKitWebView per control, all sharing one
 // web context with persistent data. Its operations arrive through IDispatch::Invoke;
 // its events go to the event tables of its wrapper, then of its dialog.
+#include "platform/gtk/load_failure.h"
 #include "platform/gtk/window_impl.h"
 #include "platform/html.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 
 namespace vp {
@@ -225,14 +227,19 @@ private:
 
 class BrowserControl final : public Object<IDispatch> {
 public:
-    BrowserControl(WindowImpl* impl, WebKitWebView* view) : m_impl(impl), m_view(view) {}
+    BrowserControl(WindowImpl* impl, WebKitWebView* view)
+        : m_impl(impl), m_view(view), m_failure(std::make_unique<LoadFailure>(view, kWorld)) {}
 
     HRESULT Invoke(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) override;
 
-    void Detach() { m_impl = nullptr; }
+    void Detach() {
+        m_impl = nullptr;
+        m_failure.reset();
+    }
     WindowImpl* Impl() const { return m_impl; }
     WebKitWebView* View() const { return m_view; }
     bool Silent() const { return m_silent; }
+    LoadFailure* Failure() const { return m_failure.get(); }
 
     // True when a BeforeNavigate2 handler cancelled the navigation.
     bool Fire(DISPID event, const char* uri);
@@ -262,6 +269,7 @@ private:
     DocumentFacts m_facts;
     std::deque<gint64> m_reloads;
     std::string m_heldUri;
+    std::unique_ptr<LoadFailure> m_failure;
 };
 
 std::vector<BrowserControl*> g_controls;
@@ -283,7 +291,8 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
             webkit_web_view_go_back(m_view);
         return S_OK;
     case kRefresh:
-        webkit_web_view_reload(m_view);
+        if (!m_failure->RetryIfShown())
+            webkit_web_view_reload(m_view);
         return S_OK;
     case kDocument:
         if (!(flags & DISPATCH_PROPERTYGET) || !result)
@@ -407,14 +416,10 @@ void BrowserControl::OnWebProcessGone(WebKitWebProcessTerminationReason reason) 
     if (int(m_reloads.size()) >= kMaxReloadsPerMinute) {
         std::fprintf(stderr,
                      "veilpane: the page %s stopped working %d times within a minute; not "
-                     "reloading it again. Close the window and open it again to retry.\n",
+                     "reloading it again. Press Retry on the page to try once more.\n",
                      uri ? uri : "", kMaxReloadsPerMinute + 1);
-        webkit_web_view_load_alternate_html(
-            m_view,
-            "<!doctype html><body style='font:16px sans-serif;background:#1b1530;color:#eee;"
-            "display:flex;align-items:center;justify-content:center;height:90vh'>"
-            "<p>The page stopped working. Close this window and open it again.</p></body>",
-            uri ? uri : "about:blank", nullptr);
+        if (m_failure)
+            m_failure->ShowStoppedWorking(uri);
         return;
     }
     m_reloads.push_back(now);
@@ -461,12 +466,26 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     BrowserControl* control = ControlOf(data);
+    if (!control->Failure() || !control->Failure()->Passes(event))
+        return;
     if (event == WEBKIT_LOAD_COMMITTED) {
         control->OnCommitted();
         control->Fire(kNavigateComplete2, webkit_web_view_get_uri(view));
     } else if (event == WEBKIT_LOAD_FINISHED) {
         control->Fire(kDocumentComplete, webkit_web_view_get_uri(view));
     }
+}
+
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                      gpointer data) {
+    LoadFailure* failure = ControlOf(data)->Failure();
+    return failure && failure->OnLoadFailed(uri, error);
+}
+
+gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, const char* uri, GTlsCertificate*,
+                                   GTlsCertificateFlags errors, gpointer data) {
+    LoadFailure* failure = ControlOf(data)->Failure();
+    return failure && failure->OnTlsErrors(uri, errors);
 }
 
 GtkWidget* OnCreateWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
@@ -569,6 +588,9 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     GObject* object = G_OBJECT(widget);
     g_signal_connect(object, "decide-policy", G_CALLBACK(OnDecidePolicy), control);
     g_signal_connect(object, "load-changed", G_CALLBACK(OnLoadChanged), control);
+    g_signal_connect(object, "load-failed", G_CALLBACK(OnLoadFailed), control);
+    g_signal_connect(object, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors),
+                     control);
     g_signal_connect(object, "create", G_CALLBACK(OnCreateWindow), control);
     g_signal_connect(object, "script-dialog", G_CALLBACK(OnScriptDialog), control);
     g_signal_connect(object, "permission-request", G_CALLBACK(OnPermissionRequest), control);

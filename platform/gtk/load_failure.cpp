@@ -1,0 +1,341 @@
+#include "platform/gtk/load_failure.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vp {
+namespace {
+
+constexpr const char* kPage = "/res/pages/load_failed.html";
+constexpr const char* kPageScript = "/res/pages/load_failed.js";
+constexpr const char* kRetryHandler = "veilpaneRetry";
+// WebKit waits for an answer as long as the connection stays open.
+constexpr guint kAnswerSeconds = 30;
+constexpr int kLongestWaitSeconds = 60;
+// WebKit gives up after 20 redirections.
+constexpr int kRedirectLimit = 20;
+
+std::string ResourceText(const char* path) {
+    GBytes* bytes = g_resources_lookup_data(path, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes)
+        return {};
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string text(data, size);
+    g_bytes_unref(bytes);
+    return text;
+}
+
+std::string EscapeHtml(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+void ReplaceAll(std::string& text, const std::string& marker, const std::string& value) {
+    for (size_t at = text.find(marker); at != std::string::npos;
+         at = text.find(marker, at + value.size()))
+        text.replace(at, marker.size(), value);
+}
+
+bool NetworkAvailable() {
+    return g_network_monitor_get_network_available(g_network_monitor_get_default());
+}
+
+std::string CertificateProblems(GTlsCertificateFlags errors) {
+    static const std::pair<GTlsCertificateFlags, const char*> kProblems[] = {
+        {G_TLS_CERTIFICATE_UNKNOWN_CA, "issued by an authority nobody trusts"},
+        {G_TLS_CERTIFICATE_BAD_IDENTITY, "made out for another name"},
+        {G_TLS_CERTIFICATE_NOT_ACTIVATED, "not valid yet"},
+        {G_TLS_CERTIFICATE_EXPIRED, "expired"},
+        {G_TLS_CERTIFICATE_REVOKED, "revoked"},
+        {G_TLS_CERTIFICATE_INSECURE, "insecure"},
+        {G_TLS_CERTIFICATE_GENERIC_ERROR, "invalid"},
+    };
+    std::string out;
+    for (const auto& [flag, words] : kProblems) {
+        if (errors & flag)
+            out += (out.empty() ? "" : ", ") + std::string(words);
+    }
+    return out.empty() ? "invalid" : out;
+}
+
+const char* PageKind(int kind) {
+    static const char* const kNames[] = {"refused", "not-found", "timed-out",  "network-down",
+                                         "lost",    "redirects", "certificate"};
+    return kNames[kind];
+}
+
+const char* Reason(int kind) {
+    static const char* const kReasons[] = {
+        "the server refused the connection",       "the server's name could not be found",
+        "the server did not answer in time",       "this computer is not connected to a network",
+        "the connection to the server broke off",  "the server redirected the page too many times",
+        "the server's certificate is not trusted",
+    };
+    return kReasons[kind];
+}
+
+} // namespace
+
+LoadFailure::LoadFailure(WebKitWebView* view, const char* world)
+    : m_view(view), m_content(webkit_web_view_get_user_content_manager(view)), m_world(world) {
+    webkit_user_content_manager_register_script_message_handler_in_world(m_content, kRetryHandler,
+                                                                         world);
+    g_signal_connect(m_content, "script-message-received::veilpaneRetry", G_CALLBACK(RetryMessage),
+                     this);
+    g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(NetworkChanged),
+                     this);
+}
+
+LoadFailure::~LoadFailure() {
+    StopRetryTimer();
+    StopAnswerTimer();
+    g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
+    g_signal_handlers_disconnect_by_data(m_content, this);
+}
+
+bool LoadFailure::Passes(WebKitLoadEvent event) {
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        m_redirects = 0;
+        m_timedOut = false;
+        m_alternateLoading = m_alternateNext;
+        m_alternateNext = false;
+        if (m_alternateLoading)
+            return false;
+        StopAnswerTimer();
+        m_answerTimer = g_timeout_add_seconds(kAnswerSeconds, AnswerTimerFired, this);
+        return true;
+    case WEBKIT_LOAD_REDIRECTED:
+        ++m_redirects;
+        return !m_alternateLoading;
+    case WEBKIT_LOAD_COMMITTED:
+        if (m_alternateLoading) {
+            m_shown = true;
+            return false;
+        }
+        // The platform answered, with a page of its own, whatever its status.
+        StopAnswerTimer();
+        StopRetryTimer();
+        m_shown = m_retriesByItself = m_retrying = false;
+        m_failedUri.clear();
+        m_attempts = 0;
+        m_told.clear();
+        return true;
+    case WEBKIT_LOAD_FINISHED:
+        if (m_failedLoadFinishing) {
+            m_failedLoadFinishing = false;
+            return false;
+        }
+        if (m_alternateLoading) {
+            m_alternateLoading = false;
+            Arm();
+            return false;
+        }
+        StopAnswerTimer();
+        return true;
+    }
+    return true;
+}
+
+bool LoadFailure::OnLoadFailed(const char* uri, const GError* error) {
+    Kind kind = Kind::Lost;
+    GQuark domain = error->domain;
+    if (m_timedOut) {
+        kind = Kind::TimedOut;
+    } else if (domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
+        return false;
+    } else if (m_redirects >= kRedirectLimit) {
+        kind = Kind::Redirects;
+    } else if (domain == G_RESOLVER_ERROR) {
+        kind = NetworkAvailable() ? Kind::NotFound : Kind::NetworkDown;
+    } else if (domain == G_TLS_ERROR) {
+        kind = Kind::Certificate;
+    } else if (domain == G_IO_ERROR) {
+        switch (error->code) {
+        case G_IO_ERROR_CONNECTION_REFUSED:
+            kind = Kind::Refused;
+            break;
+        case G_IO_ERROR_HOST_NOT_FOUND:
+            kind = Kind::NotFound;
+            break;
+        case G_IO_ERROR_TIMED_OUT:
+            kind = Kind::TimedOut;
+            break;
+        case G_IO_ERROR_NETWORK_UNREACHABLE:
+        case G_IO_ERROR_HOST_UNREACHABLE:
+            kind = Kind::NetworkDown;
+            break;
+        default:
+            kind = Kind::Lost;
+        }
+    } else if (domain == WEBKIT_NETWORK_ERROR) {
+        // An address WebKit cannot fetch is not the network's fault.
+        if (error->code != WEBKIT_NETWORK_ERROR_FAILED &&
+            error->code != WEBKIT_NETWORK_ERROR_TRANSPORT)
+            return false;
+    } else if (domain == WEBKIT_POLICY_ERROR || domain == WEBKIT_PLUGIN_ERROR ||
+               domain == WEBKIT_DOWNLOAD_ERROR) {
+        return false;
+    }
+    std::string detail = m_timedOut ? "no answer within " + std::to_string(kAnswerSeconds) + " s"
+                                    : std::string(error->message);
+    return Show(kind, uri, detail);
+}
+
+bool LoadFailure::OnTlsErrors(const char* uri, GTlsCertificateFlags errors) {
+    return Show(Kind::Certificate, uri, CertificateProblems(errors));
+}
+
+bool LoadFailure::RetryIfShown() {
+    if (m_failedUri.empty())
+        return false;
+    m_attempts = 0;
+    Retry();
+    return true;
+}
+
+void LoadFailure::ShowStoppedWorking(const char* uri) {
+    StopRetryTimer();
+    m_retriesByItself = m_retrying = false;
+    m_failedUri = uri && *uri ? uri : "about:blank";
+    Load("stopped", m_failedUri.c_str());
+}
+
+bool LoadFailure::Show(Kind kind, const char* uri, const std::string& detail) {
+    StopAnswerTimer();
+    m_timedOut = m_retrying = false;
+    std::string address = uri && *uri ? uri : m_failedUri;
+    m_failedLoadFinishing = true;
+    if (address.empty() || !Load(PageKind(int(kind)), address.c_str())) {
+        m_failedLoadFinishing = false;
+        return false;
+    }
+    if (m_told.insert(kind).second)
+        std::fprintf(stderr,
+                     "veilpane: cannot load %s: %s (%s). %s; the page tries again by itself, "
+                     "and its Retry button at once.\n",
+                     address.c_str(), Reason(int(kind)), detail.c_str(),
+                     kind == Kind::Certificate
+                         ? "Check this computer's date and time and the network it is on"
+                         : "Check the network connection");
+    m_failedUri = address;
+    m_retriesByItself = true;
+    ScheduleRetry();
+    return true;
+}
+
+bool LoadFailure::Load(const char* kind, const char* uri) {
+    std::string page = ResourceText(kPage);
+    if (page.empty())
+        return false;
+    // Addresses can be very long; the page shows the start of one.
+    std::string address = uri;
+    if (address.size() > 400)
+        address = address.substr(0, 400) + "…";
+    ReplaceAll(page, "@KIND@", kind);
+    ReplaceAll(page, "@ADDRESS@", EscapeHtml(address));
+    m_alternateNext = true;
+    webkit_web_view_load_alternate_html(m_view, page.c_str(), uri, nullptr);
+    return true;
+}
+
+// Once our page is in: its Retry button, and how long until it tries by itself.
+void LoadFailure::Arm() {
+    std::string script = ResourceText(kPageScript);
+    if (script.empty())
+        return;
+    gint64 left = m_retriesByItself ? m_retryAt - g_get_monotonic_time() : 0;
+    int seconds = m_retriesByItself ? int(std::max<gint64>(1, (left + 999999) / 1000000)) : 0;
+    script += "(" + std::to_string(seconds) + ");";
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, m_world.c_str(), nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void LoadFailure::ScheduleRetry() {
+    StopRetryTimer();
+    int seconds = std::min(kLongestWaitSeconds, 2 << std::min(m_attempts, 5));
+    ++m_attempts;
+    m_retryAt = g_get_monotonic_time() + gint64(seconds) * G_USEC_PER_SEC;
+    m_retryTimer = g_timeout_add_seconds(guint(seconds), RetryTimerFired, this);
+}
+
+void LoadFailure::StopRetryTimer() {
+    if (m_retryTimer)
+        g_source_remove(m_retryTimer);
+    m_retryTimer = 0;
+}
+
+void LoadFailure::StopAnswerTimer() {
+    if (m_answerTimer)
+        g_source_remove(m_answerTimer);
+    m_answerTimer = 0;
+}
+
+void LoadFailure::Retry() {
+    StopRetryTimer();
+    if (m_failedUri.empty())
+        return;
+    m_retrying = true;
+    // The same address again replaces our page in the history instead of adding to it.
+    std::string uri = m_failedUri;
+    webkit_web_view_load_uri(m_view, uri.c_str());
+}
+
+void LoadFailure::OnNetworkChanged(bool available) {
+    if (!available || !m_retriesByItself || m_retrying)
+        return;
+    m_attempts = 0;
+    Retry();
+}
+
+void LoadFailure::OnAnswerTimeout() {
+    m_answerTimer = 0;
+    m_timedOut = true;
+    webkit_web_view_stop_loading(m_view);
+}
+
+gboolean LoadFailure::RetryTimerFired(gpointer data) {
+    auto* self = static_cast<LoadFailure*>(data);
+    self->m_retryTimer = 0;
+    self->Retry();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean LoadFailure::AnswerTimerFired(gpointer data) {
+    static_cast<LoadFailure*>(data)->OnAnswerTimeout();
+    return G_SOURCE_REMOVE;
+}
+
+void LoadFailure::NetworkChanged(GNetworkMonitor*, gboolean available, gpointer data) {
+    static_cast<LoadFailure*>(data)->OnNetworkChanged(available);
+}
+
+void LoadFailure::RetryMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+    auto* self = static_cast<LoadFailure*>(data);
+    if (self->m_shown)
+        self->RetryIfShown();
+}
+
+} // namespace vp
