@@ -211,7 +211,6 @@ bool LoadFailure::OnTlsErrors(const char* uri, GTlsCertificateFlags errors) {
 bool LoadFailure::RetryIfShown() {
     if (m_failedUri.empty())
         return false;
-    m_attempts = 0;
     Retry();
     return true;
 }

@@ -144,6 +144,32 @@ int CountLines(const std::string& text, const std::string& needle) {
     return count;
 }
 
+std::optional<Point> FindRetryButton(const Picture& screen, Point origin, int width, int height) {
+    constexpr uint32_t kBackground = 0x0f0c1a, kButton = 0x3d2f5e, kButtonHovered = 0x4d3b74;
+    auto at = [&](int x, int y) -> uint32_t {
+        x += origin.x, y += origin.y;
+        return x >= 0 && y >= 0 && x < screen.width && y < screen.height ? screen.At(x, y) : 0;
+    };
+    for (Point corner :
+         {Point{6, 6}, Point{width - 7, 6}, Point{6, height - 7}, Point{width - 7, height - 7}}) {
+        if (ColourDistance(at(corner.x, corner.y), kBackground) > 10)
+            return std::nullopt;
+    }
+    // Down the button's left part, clear of its label.
+    int x = width / 2 - 58, run = 0;
+    for (int y = 0; y <= height; ++y) {
+        uint32_t c = y < height ? at(x, y) : 0;
+        if (ColourDistance(c, kButton) <= 10 || ColourDistance(c, kButtonHovered) <= 10) {
+            ++run;
+            continue;
+        }
+        if (run >= 12)
+            return Point{origin.x + width / 2, origin.y + y - 1 - run / 2};
+        run = 0;
+    }
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -426,6 +452,11 @@ LauncherRun::BrowserLook LauncherRun::LookAtBrowser() {
         }
     }
     return look;
+}
+
+std::optional<Point> LauncherRun::RetryButtonInLauncher() {
+    return FindRetryButton(X().Capture(), OnLoginPage({0, 0}), kBrowserRect.width,
+                           kBrowserRect.height);
 }
 
 void LauncherRun::Type(const std::string& text) {

@@ -47,6 +47,11 @@ std::vector<pid_t> WebProcesses(const std::vector<pid_t>& pids);
 // Lines of text that contain needle.
 int CountLines(const std::string& text, const std::string& needle);
 
+// The program's own page for an address it could not load, in a picture of a browser
+// whose page has its top-left corner at origin: the centre of its Retry button, or
+// nothing when that page is not what the browser shows.
+std::optional<Point> FindRetryButton(const Picture& screen, Point origin, int width, int height);
+
 // The demo platform on the build's default port, for tests that must see the
 // program fall back to that address: ours, or one someone already runs there. Runs
 // are serialised between fault test processes with a lock file. Observable() is
@@ -132,6 +137,8 @@ protected:
         bool textAtTop = false;
     };
     BrowserLook LookAtBrowser();
+    // FindRetryButton over the login browser, now.
+    std::optional<Point> RetryButtonInLauncher();
 
     void Type(const std::string& text);
     // Clicks the name and password fields and types into them (nothing is submitted).

@@ -1,27 +1,12 @@
 // The game platform failing the launcher: gone, broken or slow. Whatever the page
 // does, the launcher's own windows keep working.
+#include "faults/gate.h"
 #include "faults/launcher_run.h"
 
 #include <X11/keysym.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace vptest::faults {
 namespace {
-
-// A loopback port nobody listens on: bound once, then let go.
-int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 enum class Failure {
     ClosedPortAtStart, // login_url on a port nobody listens on
@@ -30,13 +15,19 @@ enum class Failure {
     Slow, // still loading while the player uses the window
 };
 
+// What the login browser shows meanwhile.
+enum class Look {
+    ProgramsPage,  // the program's own page: the platform cannot be reached
+    PlatformsPage, // an error page the platform served, with its message at the top
+    Nothing,       // a page still waiting
+};
+
 struct NetworkCase {
     const char* name;
     Failure failure;
     const char* loginPath; // on the demo platform; unused for a closed port
     const char* fetchedPath;
-    // An error page has its message at the top; a page still waiting shows nothing.
-    bool messageShown;
+    Look look;
 };
 
 void PrintTo(const NetworkCase& c, std::ostream* os) {
@@ -49,7 +40,7 @@ TEST_P(PlatformFailure, LauncherStaysDraggableMinimizableAndClosable) {
     const NetworkCase& c = GetParam();
     switch (c.failure) {
     case Failure::ClosedPortAtStart:
-        Launch("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/client_login.html");
+        Launch("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/client_login.html");
         break;
     case Failure::GoneAfterLoad:
         LaunchAtLoginPage();
@@ -66,13 +57,20 @@ TEST_P(PlatformFailure, LauncherStaysDraggableMinimizableAndClosable) {
     }
     if (HasFatalFailure())
         return;
-    BrowserLook look;
-    EXPECT_TRUE(WaitUntil([&] {
-        look = LookAtBrowser();
-        return look.whiteBelow && look.textAtTop == c.messageShown;
-    })) << (c.messageShown ? "no error page in the login browser"
-                           : "the login browser shows something while the page is not there yet")
-        << " (white below: " << look.whiteBelow << ", text at the top: " << look.textAtTop << ")";
+    if (c.look == Look::ProgramsPage) {
+        EXPECT_TRUE(WaitUntil([&] { return RetryButtonInLauncher().has_value(); }))
+            << "the login browser does not show the program's page";
+    } else {
+        BrowserLook look;
+        bool messageShown = c.look == Look::PlatformsPage;
+        EXPECT_TRUE(WaitUntil([&] {
+            look = LookAtBrowser();
+            return look.whiteBelow && look.textAtTop == messageShown;
+        })) << (messageShown ? "no error page in the login browser"
+                             : "the login browser shows something while the page is not there yet")
+            << " (white below: " << look.whiteBelow << ", text at the top: " << look.textAtTop
+            << ")";
+    }
     // While the page fails or waits, the skin and its buttons are the program's own.
     SaveScreenshot(X(), "failing");
     DragBothWindows(120, 80);
@@ -83,16 +81,17 @@ TEST_P(PlatformFailure, LauncherStaysDraggableMinimizableAndClosable) {
     CloseWithButtonAndExpectExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Platform, PlatformFailure,
-                         testing::Values(NetworkCase{"UnreachableAtStart",
-                                                     Failure::ClosedPortAtStart, "", "", true},
-                                         NetworkCase{"UnreachableAfterLoginPageLoaded",
-                                                     Failure::GoneAfterLoad, "", "", true},
-                                         NetworkCase{"Answers500", Failure::Status500,
-                                                     "/test/status?code=500", "/test/status", true},
-                                         NetworkCase{"AnswersAfter30Seconds", Failure::Slow,
-                                                     "/test/slow?ms=30000", "/test/slow", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Platform, PlatformFailure,
+    testing::Values(NetworkCase{"UnreachableAtStart", Failure::ClosedPortAtStart, "", "",
+                                Look::ProgramsPage},
+                    NetworkCase{"UnreachableAfterLoginPageLoaded", Failure::GoneAfterLoad, "", "",
+                                Look::ProgramsPage},
+                    NetworkCase{"Answers500", Failure::Status500, "/test/status?code=500",
+                                "/test/status", Look::PlatformsPage},
+                    NetworkCase{"AnswersAfter20Seconds", Failure::Slow, "/test/slow?ms=20000",
+                                "/test/slow", Look::Nothing}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vptest::faults

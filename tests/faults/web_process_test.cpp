@@ -13,8 +13,6 @@ namespace {
 constexpr int kReloadsPerMinute = 3;
 constexpr const char* kReloading = "stopped working; reloading it";
 constexpr const char* kGaveUp = "not reloading it again";
-// The page the program shows once it has given up.
-constexpr uint32_t kGaveUpBackground = 0x1b1530;
 
 enum class Browser { Launcher, Game };
 
@@ -41,12 +39,12 @@ protected:
         return std::nullopt;
     }
 
-    // A point of the page, away from any text on it.
-    Point InPage(XWindow window) {
+    // The program's own page in the window's browser: its Retry button.
+    std::optional<Point> ProgramsPage(XWindow window) {
         if (GetParam().browser == Browser::Launcher)
-            return OnLoginPage({30, 30});
+            return RetryButtonInLauncher();
         Rect g = GeometryOf(window);
-        return {g.x + 30, g.y + 30};
+        return FindRetryButton(X().Capture(), {g.x, g.y}, g.width, g.height);
     }
 };
 
@@ -87,16 +85,20 @@ TEST_P(WebProcessCrash, PageComesBackThenTheProgramGivesUpAndStaysUsable) {
             EXPECT_TRUE(WaitUntil([&] { return CountLines(App().Stderr(), kGaveUp) == 1; }))
                 << "stderr does not say the program gave up:\n"
                 << App().Stderr();
-            Point inPage = InPage(window);
-            EXPECT_TRUE(WaitUntil([&] {
-                return ColourDistance(X().Pixel(inPage.x, inPage.y), kGaveUpBackground) <= 8;
-            })) << "the window does not show that the page stopped working";
+            EXPECT_TRUE(WaitUntil([&] { return ProgramsPage(window).has_value(); }))
+                << "the window does not show that the page stopped working";
             EXPECT_EQ(Loads(c.page), loads) << "the page came back after the program gave up";
         }
     }
     SaveScreenshot(X(), "gave-up");
     ASSERT_TRUE(App().Running()) << "stderr:\n" << App().Stderr();
     EXPECT_TRUE(X().Viewable(window));
+    // The player may still ask for the page once more.
+    if (auto retry = ProgramsPage(window)) {
+        int loads = Loads(c.page);
+        X().Click(retry->x, retry->y);
+        EXPECT_TRUE(WaitForLoads(c.page, loads + 1)) << "Retry did not bring the page back";
+    }
 
     if (c.browser == Browser::Game) {
         X().RequestClose(window);

@@ -1,0 +1,225 @@
+// The game servers out of reach: the program's own page in the browser, one line on
+// stderr for each kind of failure, and the page back by itself once the servers answer.
+#include "faults/gate.h"
+#include "faults/launcher_run.h"
+
+#include <X11/keysym.h>
+
+#include <sstream>
+#include <thread>
+
+namespace vptest::faults {
+namespace {
+
+constexpr const char* kFailureLine = "veilpane: cannot load ";
+
+enum class Server { Closed, Silent, HangsUp, NoSuchName, SelfSigned };
+
+struct UnreachableCase {
+    const char* name;
+    Server server;
+    const char* reason; // what stderr says
+    bool comesBack;     // the test can make this server answer
+};
+
+void PrintTo(const UnreachableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string FailureLines(const std::string& stderrText) {
+    std::istringstream lines(stderrText);
+    std::string line, out;
+    while (std::getline(lines, line)) {
+        if (line.find(kFailureLine) != std::string::npos)
+            out += line + "\n";
+    }
+    return out;
+}
+
+// openssl's test server on a loopback port with a certificate it made for itself.
+class SelfSignedServer {
+public:
+    SelfSignedServer() : m_port(FreeLoopbackPort()) {
+        std::string key = (m_dir.Path() / "key.pem").string();
+        std::string cert = (m_dir.Path() / "cert.pem").string();
+        Process make({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                      "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"});
+        if (make.WaitForExit(60s) != 0)
+            return;
+        m_server = std::make_unique<Process>(
+            std::vector<std::string>{"openssl", "s_server", "-accept", std::to_string(m_port),
+                                     "-cert", cert, "-key", key, "-www", "-quiet"});
+        WaitUntil([&] { return Listening(m_port) || !m_server->Running(); });
+    }
+    bool Ready() { return m_server && m_server->Running() && Listening(m_port); }
+    std::string Url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    TempDir m_dir;
+    int m_port;
+    std::unique_ptr<Process> m_server;
+};
+
+class Unreachable : public LauncherRun, public testing::WithParamInterface<UnreachableCase> {
+protected:
+    // Waits for the program's page in the login browser.
+    std::optional<Point> WaitForPage(std::chrono::milliseconds timeout) {
+        std::optional<Point> retry;
+        WaitUntil([&] { return (retry = RetryButtonInLauncher()).has_value(); }, timeout);
+        return retry;
+    }
+
+    Gate m_gate;
+};
+
+TEST_P(Unreachable, ShowsOurPageSaysWhyOnceAndTheSignInPageComesBackByItself) {
+    const UnreachableCase& c = GetParam();
+    std::string address = m_gate.Url("/client_login.html");
+    std::unique_ptr<SelfSignedServer> tls;
+    switch (c.server) {
+    case Server::Closed:
+        break;
+    case Server::Silent:
+        m_gate.Set(Gate::Mode::Silent);
+        break;
+    case Server::HangsUp:
+        m_gate.Set(Gate::Mode::HangsUp);
+        break;
+    case Server::NoSuchName:
+        address = "http://veilpane-test.invalid/client_login.html";
+        break;
+    case Server::SelfSigned:
+        tls = std::make_unique<SelfSignedServer>();
+        ASSERT_TRUE(tls->Ready()) << "openssl s_server did not start";
+        address = tls->Url("/client_login.html");
+        break;
+    }
+    Launch(address);
+    ASSERT_FALSE(HasFatalFailure());
+    // WebKit waits for an answer as long as the connection stays open; the program
+    // gives up after 30 s.
+    auto retry = WaitForPage(c.server == Server::Silent ? 60s : 20s);
+    ASSERT_TRUE(retry) << "the login browser does not show the program's page; stderr:\n"
+                       << App().Stderr();
+    SaveScreenshot(X(), "page");
+    EXPECT_TRUE(WaitUntil([&] { return !FailureLines(App().Stderr()).empty(); }))
+        << "nothing on stderr";
+    std::string line = FailureLines(App().Stderr());
+    EXPECT_NE(line.find(address), std::string::npos) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+
+    if (c.server == Server::HangsUp) {
+        // Three tries, and still the one line.
+        EXPECT_TRUE(WaitUntil([&] { return m_gate.Tries() >= 3; }, 30s))
+            << "the program does not try again by itself: " << m_gate.Tries() << " tries";
+    }
+    if (c.server == Server::SelfSigned) {
+        // Retry asks again, and the certificate is refused again: there is no way past.
+        X().Click(retry->x, retry->y);
+        std::this_thread::sleep_for(3s);
+        EXPECT_TRUE(WaitForPage(20s)) << "the program's page went away after Retry";
+    }
+    EXPECT_EQ(CountLines(App().Stderr(), kFailureLine), 1) << App().Stderr();
+    EXPECT_EQ(Loads("/client_login.html"), 0);
+
+    if (c.comesBack) {
+        m_gate.Set(Gate::Mode::Through, Demo().Port());
+        EXPECT_TRUE(WaitForLoads("/client_login.html", 1, 75s))
+            << "the sign-in page did not come back by itself; stderr:\n"
+            << App().Stderr();
+        EXPECT_TRUE(WaitUntil([&] { return !RetryButtonInLauncher(); }))
+            << "the program's page is still shown over the sign-in page";
+        SaveScreenshot(X(), "back");
+    }
+    EXPECT_TRUE(GameWindows().empty()) << "a failed page opened a game window";
+    CloseWithButtonAndExpectExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, Unreachable,
+    testing::Values(UnreachableCase{"PortClosed", Server::Closed, "refused the connection", true},
+                    UnreachableCase{"NeverAnswers", Server::Silent, "did not answer in time", true},
+                    UnreachableCase{"HangsUpAtOnce", Server::HangsUp,
+                                    "connection to the server broke off", true},
+                    UnreachableCase{"NameDoesNotResolve", Server::NoSuchName,
+                                    "name could not be found", false},
+                    UnreachableCase{"SelfSignedCertificate", Server::SelfSigned,
+                                    "certificate is not trusted", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ProgramsPage : public LauncherRun {};
+
+// The waits between tries grow: 2, 4, 8, 16, then 32 s after the fifth.
+bool WaitForTries(const Gate& gate, int tries) {
+    return WaitUntil([&] { return gate.Tries() >= tries; }, 60s);
+}
+
+TEST_F(ProgramsPage, RetryTriesAtOnce) {
+    Gate gate;
+    gate.Set(Gate::Mode::HangsUp);
+    Launch(gate.Url("/client_login.html"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitUntil([&] { return RetryButtonInLauncher().has_value(); }, 20s))
+        << "no page of the program's; stderr:\n"
+        << App().Stderr();
+    ASSERT_TRUE(WaitForTries(gate, 5)) << gate.Tries() << " tries";
+    // The fifth page is in; the program would try again in 32 s.
+    std::optional<Point> retry;
+    ASSERT_TRUE(WaitUntil([&] { return (retry = RetryButtonInLauncher()).has_value(); }));
+    std::this_thread::sleep_for(1s);
+    gate.Set(Gate::Mode::Through, Demo().Port());
+    X().Click(retry->x, retry->y);
+    EXPECT_TRUE(WaitForLoads("/client_login.html", 1, 15s))
+        << "Retry did not bring the sign-in page; stderr:\n"
+        << App().Stderr();
+    CloseWithButtonAndExpectExit();
+}
+
+TEST_F(ProgramsPage, InTheGameWindowWhenTheGameCannotBeReachedAndF5RetriesIt) {
+    LaunchAtLoginPage();
+    ASSERT_FALSE(HasFatalFailure());
+    FillSignInForm("alice", "secret");
+    X().Key(XK_Return);
+    auto game = WaitForGameWindow();
+    ASSERT_TRUE(game) << "no game window after signing in; stderr:\n" << App().Stderr();
+    ASSERT_TRUE(WaitForLoads("/play", 1)) << "the game page did not load";
+
+    // The platform goes away and its port hangs up on every connection.
+    int port = Demo().Port();
+    Demo().Server().Kill();
+    Gate gate(port);
+    gate.Set(Gate::Mode::HangsUp);
+    auto page = [&] {
+        Rect g = GeometryOf(*game);
+        return FindRetryButton(X().Capture(), {g.x, g.y}, g.width, g.height);
+    };
+    X().Key(XK_F5);
+    ASSERT_TRUE(WaitUntil([&] { return page().has_value(); }, 20s))
+        << "the game window does not show the program's page; stderr:\n"
+        << App().Stderr();
+    SaveScreenshot(X(), "page");
+    EXPECT_TRUE(WaitUntil([&] { return !FailureLines(App().Stderr()).empty(); }));
+    std::string line = FailureLines(App().Stderr());
+    EXPECT_NE(line.find("/play?username=alice"), std::string::npos) << line;
+
+    ASSERT_TRUE(WaitForTries(gate, 5)) << gate.Tries() << " tries";
+    ASSERT_TRUE(WaitUntil([&] { return page().has_value(); }));
+    std::this_thread::sleep_for(1s);
+    DemoPlatform again;
+    gate.Set(Gate::Mode::Through, again.Port());
+    X().Key(XK_F5);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return again.CountReports({{"type", "load"}, {"page", "/play"}}) >= 1;
+        },
+        15s))
+        << "F5 did not bring the game page back; stderr:\n"
+        << App().Stderr();
+    EXPECT_EQ(CountLines(App().Stderr(), kFailureLine), 1) << App().Stderr();
+    EXPECT_EQ(GameWindows().size(), 1u);
+}
+
+} // namespace
+} // namespace vptest::faults
