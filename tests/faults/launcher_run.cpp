@@ -259,14 +259,15 @@ void LauncherRun::TearDown() {
     EXPECT_TRUE(left.empty()) << "processes of the test outlived it:\n" << DescribeProcesses(left);
 }
 
-void LauncherRun::Launch(const std::string& loginAddress) {
+void LauncherRun::Launch(const std::string& loginAddress, const std::vector<std::string>& wrapper) {
     m_dirs.SetLoginUrl(loginAddress.rfind("/", 0) == 0 ? m_demo->Url(loginAddress) : loginAddress);
-    LaunchWithSettingsAsTheyAre();
+    LaunchWithSettingsAsTheyAre(wrapper);
 }
 
-void LauncherRun::LaunchWithSettingsAsTheyAre() {
-    m_app = std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY},
-                                      m_dirs.EnvironmentFor(*m_session));
+void LauncherRun::LaunchWithSettingsAsTheyAre(const std::vector<std::string>& wrapper) {
+    std::vector<std::string> command = wrapper;
+    command.push_back(VEILPANE_BINARY);
+    m_app = std::make_unique<Process>(command, m_dirs.EnvironmentFor(*m_session));
     auto back = X().WaitForTitle(kLauncherTitle, 20s);
     ASSERT_TRUE(back) << "no launcher window appeared; stderr:\n" << m_app->Stderr();
     m_back = *back;

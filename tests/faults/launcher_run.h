@@ -86,9 +86,10 @@ protected:
 
     // Starts the program on this login address (a path on the demo platform, or a
     // whole address) and waits until both launcher windows are shown over each other.
-    void Launch(const std::string& loginAddress);
+    // wrapper, when given, is a command that runs the program (unshare and its options).
+    void Launch(const std::string& loginAddress, const std::vector<std::string>& wrapper = {});
     // Starts the program with the user folders as they are.
-    void LaunchWithSettingsAsTheyAre();
+    void LaunchWithSettingsAsTheyAre(const std::vector<std::string>& wrapper = {});
     // Launch on the demo login page and wait for its load report.
     void LaunchAtLoginPage();
 

@@ -221,5 +221,70 @@ TEST_F(ProgramsPage, InTheGameWindowWhenTheGameCannotBeReachedAndF5RetriesIt) {
     EXPECT_EQ(GameWindows().size(), 1u);
 }
 
+TEST_F(ProgramsPage, IsNeverTakenForTheGameAddressItStandsFor) {
+    // The launcher opens the game window for a page whose address has "username" in it;
+    // the program's page for such an address is not that page.
+    Gate gate;
+    gate.Set(Gate::Mode::HangsUp);
+    Launch(gate.Url("/play?username=alice"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitUntil([&] { return RetryButtonInLauncher().has_value(); }, 20s))
+        << "no page of the program's; stderr:\n"
+        << App().Stderr();
+    EXPECT_TRUE(WaitForTries(gate, 3)) << gate.Tries() << " tries";
+    EXPECT_TRUE(GameWindows().empty()) << "the program's page opened a game window";
+    EXPECT_TRUE(LauncherShown());
+
+    // The real page at that address is the game's.
+    gate.Set(Gate::Mode::Through, Demo().Port());
+    EXPECT_TRUE(WaitForGameWindow(40s)) << "stderr:\n" << App().Stderr();
+}
+
+TEST_F(ProgramsPage, TriesAtOnceWhenTheNetworkComesBack) {
+    // The program in a network namespace of its own, whose loopback is down: no
+    // network at all, as the desktop's network monitor sees it too.
+    Process probe({"unshare", "--net", "--", "true"});
+    if (probe.WaitForExit(10s) != 0)
+        GTEST_SKIP() << "network namespaces are not available here";
+    std::string port = std::to_string(FreeLoopbackPort());
+    std::string address = "http://127.0.0.1:" + port + "/client_login.html";
+    Launch(address, {"unshare", "--net", "--"});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitUntil([&] { return RetryButtonInLauncher().has_value(); }, 20s))
+        << "no page of the program's; stderr:\n"
+        << App().Stderr();
+    EXPECT_NE(FailureLines(App().Stderr()).find("not connected to a network"), std::string::npos)
+        << App().Stderr();
+    // After tries at 0, 2, 6 and 14 s the program waits until 30 s.
+    std::this_thread::sleep_for(18s);
+
+    std::string pid = std::to_string(App().Pid());
+    auto inNamespace = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), {"nsenter", "-t", pid, "-n"});
+        return command;
+    };
+    auto run = [&](std::vector<std::string> command) {
+        Process p(inNamespace(command));
+        return p.WaitForExit(10s) == 0;
+    };
+    ASSERT_TRUE(run({"ip", "link", "set", "lo", "up"}));
+    Process demo(inNamespace({VEILPANE_DEMO_PLATFORM_BINARY, "--port", port}));
+    ASSERT_TRUE(WaitUntil([&] { return demo.Stdout().find("listening on") != std::string::npos; }))
+        << demo.Stderr();
+    ASSERT_TRUE(run({"ip", "route", "add", "default", "dev", "lo"}));
+    auto signInPageFetched = [&] {
+        Process curl(inNamespace({"curl", "-s", "http://127.0.0.1:" + port + "/stats"}));
+        curl.WaitForExit(10s);
+        return curl.Stdout().find("\"/client_login.html\":") != std::string::npos;
+    };
+    EXPECT_TRUE(WaitUntil(signInPageFetched, 8s))
+        << "the network came back and the program did not try at once; stderr:\n"
+        << App().Stderr();
+    EXPECT_TRUE(WaitUntil([&] { return !RetryButtonInLauncher(); }))
+        << "the program's page is still shown";
+    SaveScreenshot(X(), "back");
+    CloseWithButtonAndExpectExit();
+}
+
 } // namespace
 } // namespace vptest::faults
