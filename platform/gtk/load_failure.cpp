@@ -106,6 +106,7 @@ LoadFailure::LoadFailure(WebKitWebView* view, const char* world)
                      this);
     g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(NetworkChanged),
                      this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(NavigationDecided), this);
 }
 
 LoadFailure::~LoadFailure() {
@@ -113,6 +114,7 @@ LoadFailure::~LoadFailure() {
     StopAnswerTimer();
     g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
     g_signal_handlers_disconnect_by_data(m_content, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
 }
 
 bool LoadFailure::Passes(WebKitLoadEvent event) {
@@ -140,6 +142,7 @@ bool LoadFailure::Passes(WebKitLoadEvent event) {
         StopRetryTimer();
         m_shown = m_retriesByItself = m_retrying = false;
         m_failedUri.clear();
+        m_retryUri.clear();
         m_attempts = 0;
         m_told.clear();
         return true;
@@ -218,7 +221,7 @@ bool LoadFailure::RetryIfShown() {
 void LoadFailure::ShowStoppedWorking(const char* uri) {
     StopRetryTimer();
     m_retriesByItself = m_retrying = false;
-    m_failedUri = uri && *uri ? uri : "about:blank";
+    m_failedUri = m_retryUri = uri && *uri ? uri : "about:blank";
     Load("stopped", m_failedUri.c_str());
 }
 
@@ -240,6 +243,9 @@ bool LoadFailure::Show(Kind kind, const char* uri, const std::string& detail) {
                          ? "Check this computer's date and time and the network it is on"
                          : "Check the network connection");
     m_failedUri = address;
+    // A sign-in that could not be sent is sent again by the player, from its page.
+    bool posted = address == m_postedUri && g_str_has_prefix(m_postedFrom.c_str(), "http");
+    m_retryUri = posted ? m_postedFrom : address;
     m_retriesByItself = true;
     ScheduleRetry();
     return true;
@@ -294,11 +300,11 @@ void LoadFailure::StopAnswerTimer() {
 
 void LoadFailure::Retry() {
     StopRetryTimer();
-    if (m_failedUri.empty())
+    if (m_retryUri.empty())
         return;
     m_retrying = true;
     // The same address again replaces our page in the history instead of adding to it.
-    std::string uri = m_failedUri;
+    std::string uri = m_retryUri;
     webkit_web_view_load_uri(m_view, uri.c_str());
 }
 
@@ -313,6 +319,22 @@ void LoadFailure::OnAnswerTimeout() {
     m_answerTimer = 0;
     m_timedOut = true;
     webkit_web_view_stop_loading(m_view);
+}
+
+gboolean LoadFailure::NavigationDecided(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    auto* self = static_cast<LoadFailure*>(data);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(
+        webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    const char* method = webkit_uri_request_get_http_method(request);
+    bool posts = method && g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0;
+    const char* from = webkit_web_view_get_uri(view);
+    self->m_postedUri = posts ? webkit_uri_request_get_uri(request) : "";
+    self->m_postedFrom = posts && from ? from : "";
+    return FALSE;
 }
 
 gboolean LoadFailure::RetryTimerFired(gpointer data) {

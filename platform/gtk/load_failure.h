@@ -43,6 +43,8 @@ private:
     void OnNetworkChanged(bool available);
     void OnAnswerTimeout();
 
+    static gboolean NavigationDecided(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer data);
     static gboolean RetryTimerFired(gpointer data);
     static gboolean AnswerTimerFired(gpointer data);
     static void NetworkChanged(GNetworkMonitor*, gboolean available, gpointer data);
@@ -64,10 +66,15 @@ private:
     bool m_shown = false;
     bool m_retriesByItself = false;
     std::string m_failedUri; // empty while the pages load
+    std::string m_retryUri;
     int m_attempts = 0;
     gint64 m_retryAt = 0;
     guint m_retryTimer = 0;
     guint m_answerTimer = 0;
+
+    // The last form sent, and the page that sent it: a form is not sent again by itself.
+    std::string m_postedUri;
+    std::string m_postedFrom;
 
     // Failures already told on standard error since the last page that loaded.
     std::set<Kind> m_told;

@@ -240,6 +240,33 @@ TEST_F(ProgramsPage, IsNeverTakenForTheGameAddressItStandsFor) {
     EXPECT_TRUE(WaitForGameWindow(40s)) << "stderr:\n" << App().Stderr();
 }
 
+TEST_F(ProgramsPage, ASignInThatCouldNotBeSentComesBackToTheSignInPage) {
+    LaunchAtLoginPage();
+    ASSERT_FALSE(HasFatalFailure());
+    FillSignInForm("alice", "secret");
+    int port = Demo().Port();
+    Demo().Server().Kill();
+    X().Key(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return RetryButtonInLauncher().has_value(); }, 20s))
+        << "no page of the program's; stderr:\n"
+        << App().Stderr();
+    EXPECT_NE(FailureLines(App().Stderr()).find("/login"), std::string::npos) << App().Stderr();
+
+    // Back on its port: the form is not sent again, the sign-in page comes back.
+    DemoPlatform again;
+    Gate gate(port);
+    gate.Set(Gate::Mode::Through, again.Port());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return again.CountReports({{"type", "load"}, {"page", "/client_login.html"}}) >= 1;
+        },
+        40s))
+        << "the sign-in page did not come back; stderr:\n"
+        << App().Stderr();
+    EXPECT_EQ(again.GetCount("/login"), 0) << "the sign-in form was sent again by itself";
+    EXPECT_TRUE(GameWindows().empty());
+}
+
 TEST_F(ProgramsPage, TriesAtOnceWhenTheNetworkComesBack) {
     // The program in a network namespace of its own, whose loopback is down: no
     // network at all, as the desktop's network monitor sees it too.
