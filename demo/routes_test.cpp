@@ -97,6 +97,14 @@ void status_page(Server&, SoupServerMessage* msg, GHashTable* query) {
                     "The test page answered with this status.");
 }
 
+// Sends the browser on to the next step of the loop, for ever.
+void loop_page(Server&, SoupServerMessage* msg, GHashTable* query) {
+    auto text = query_value(query, "step");
+    auto step = text ? parse_decimal(*text) : std::nullopt;
+    std::string next = "/test/loop?step=" + std::to_string(step ? *step + 1 : 1);
+    soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, next.c_str());
+}
+
 } // namespace
 
 void add_test_routes(Server& server) {
@@ -113,6 +121,7 @@ void add_test_routes(Server& server) {
     server.add_route("/test/cookie", {"GET"}, cookie_page);
     server.add_route("/test/slow", {"GET"}, slow_page);
     server.add_route("/test/status", {"GET"}, status_page);
+    server.add_route("/test/loop", {"GET"}, loop_page);
 }
 
 } // namespace veilpane::demo

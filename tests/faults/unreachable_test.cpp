@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kFailureLine = "veilpane: cannot load ";
 
-enum class Server { Closed, Silent, HangsUp, NoSuchName, SelfSigned };
+enum class Server { Closed, Silent, HangsUp, NoSuchName, SelfSigned, RedirectsForever };
 
 struct UnreachableCase {
     const char* name;
@@ -90,6 +90,9 @@ TEST_P(Unreachable, ShowsOurPageSaysWhyOnceAndTheSignInPageComesBackByItself) {
     case Server::NoSuchName:
         address = "http://veilpane-test.invalid/client_login.html";
         break;
+    case Server::RedirectsForever:
+        address = Demo().Url("/test/loop");
+        break;
     case Server::SelfSigned:
         tls = std::make_unique<SelfSignedServer>();
         ASSERT_TRUE(tls->Ready()) << "openssl s_server did not start";
@@ -107,7 +110,11 @@ TEST_P(Unreachable, ShowsOurPageSaysWhyOnceAndTheSignInPageComesBackByItself) {
     EXPECT_TRUE(WaitUntil([&] { return !FailureLines(App().Stderr()).empty(); }))
         << "nothing on stderr";
     std::string line = FailureLines(App().Stderr());
-    EXPECT_NE(line.find(address), std::string::npos) << line;
+    // The address given up on: for a loop, the last step.
+    EXPECT_NE(
+        line.find(c.server == Server::RedirectsForever ? Demo().Url("/test/loop?step=") : address),
+        std::string::npos)
+        << line;
     EXPECT_NE(line.find(c.reason), std::string::npos) << line;
 
     if (c.server == Server::HangsUp) {
@@ -146,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreachableCase{"NameDoesNotResolve", Server::NoSuchName,
                                     "name could not be found", false},
                     UnreachableCase{"SelfSignedCertificate", Server::SelfSigned,
-                                    "certificate is not trusted", false}),
+                                    "certificate is not trusted", false},
+                    UnreachableCase{"RedirectsForever", Server::RedirectsForever,
+                                    "redirected the page too many times", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ProgramsPage : public LauncherRun {};
