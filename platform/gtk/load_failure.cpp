@@ -308,6 +308,19 @@ void LoadFailure::Retry() {
     webkit_web_view_load_uri(m_view, uri.c_str());
 }
 
+void LoadFailure::OnNavigation(WebKitURIRequest* request) {
+    const char* method = webkit_uri_request_get_http_method(request);
+    bool posts = method && g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0;
+    const char* from = webkit_web_view_get_uri(m_view);
+    m_postedUri = posts ? webkit_uri_request_get_uri(request) : "";
+    m_postedFrom = posts && from ? from : "";
+}
+
+void LoadFailure::OnRetryClicked() {
+    if (m_shown)
+        RetryIfShown();
+}
+
 void LoadFailure::OnNetworkChanged(bool available) {
     if (!available || !m_retriesByItself || m_retrying)
         return;
@@ -321,19 +334,12 @@ void LoadFailure::OnAnswerTimeout() {
     webkit_web_view_stop_loading(m_view);
 }
 
-gboolean LoadFailure::NavigationDecided(WebKitWebView* view, WebKitPolicyDecision* decision,
+gboolean LoadFailure::NavigationDecided(WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, gpointer data) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-        return FALSE;
-    auto* self = static_cast<LoadFailure*>(data);
-    WebKitURIRequest* request = webkit_navigation_action_get_request(
-        webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-    const char* method = webkit_uri_request_get_http_method(request);
-    bool posts = method && g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0;
-    const char* from = webkit_web_view_get_uri(view);
-    self->m_postedUri = posts ? webkit_uri_request_get_uri(request) : "";
-    self->m_postedFrom = posts && from ? from : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        static_cast<LoadFailure*>(data)->OnNavigation(webkit_navigation_action_get_request(
+            webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision))));
     return FALSE;
 }
 
@@ -354,9 +360,7 @@ void LoadFailure::NetworkChanged(GNetworkMonitor*, gboolean available, gpointer 
 }
 
 void LoadFailure::RetryMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
-    auto* self = static_cast<LoadFailure*>(data);
-    if (self->m_shown)
-        self->RetryIfShown();
+    static_cast<LoadFailure*>(data)->OnRetryClicked();
 }
 
 } // namespace vp

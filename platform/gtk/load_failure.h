@@ -40,6 +40,8 @@ private:
     void StopRetryTimer();
     void StopAnswerTimer();
     void Retry();
+    void OnNavigation(WebKitURIRequest* request);
+    void OnRetryClicked();
     void OnNetworkChanged(bool available);
     void OnAnswerTimeout();
 

@@ -135,7 +135,7 @@ TEST_F(BrowserProcess, KilledWebProcessReloadsThePageAFewTimesAMinute) {
         << run.Process().Stderr();
     EXPECT_EQ(Occurrences(run.Process().Stderr(), reloading), 3);
 
-    // The page that says so is dark where the page under test was magenta.
+    // The program's page that says so is dark where the page under test was magenta.
     auto window = run.Window();
     ASSERT_TRUE(window);
     auto origin = m_session.X().Geometry(*window);
@@ -143,7 +143,7 @@ TEST_F(BrowserProcess, KilledWebProcessReloadsThePageAFewTimesAMinute) {
     const RECT& r = CBrowserTestDialog::kLoginRect;
     int x = origin->x + (r.left + r.right) / 2, y = origin->y + r.top + 10;
     EXPECT_TRUE(WaitUntil(
-        [&] { return vptest::ColourDistance(m_session.X().Pixel(x, y), 0x1b1530) <= 8; }, 10s))
+        [&] { return vptest::ColourDistance(m_session.X().Pixel(x, y), 0x0f0c1a) <= 8; }, 10s))
         << "at " << x << "," << y << ": " << vptest::ColourToString(m_session.X().Pixel(x, y));
     vptest::SaveScreenshot(m_session.X());
     EXPECT_EQ(loads(), 4);

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 Look::ProgramsPage},
                     NetworkCase{"Answers500", Failure::Status500, "/test/status?code=500",
                                 "/test/status", Look::PlatformsPage},
-                    NetworkCase{"AnswersAfter20Seconds", Failure::Slow, "/test/slow?ms=20000",
+                    NetworkCase{"AnswersAfter30Seconds", Failure::Slow, "/test/slow?ms=30000",
                                 "/test/slow", Look::Nothing}),
     [](const auto& info) { return std::string(info.param.name); });
 
