@@ -167,7 +167,9 @@ bool LoadFailure::OnLoadFailed(const char* uri, const GError* error) {
     GQuark domain = error->domain;
     if (m_timedOut) {
         kind = Kind::TimedOut;
-    } else if (domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
+    } else if ((domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+               g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        // Another load took its place: a retry, or the player going somewhere else.
         return false;
     } else if (m_redirects >= kRedirectLimit) {
         kind = Kind::Redirects;

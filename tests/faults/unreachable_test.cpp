@@ -174,15 +174,19 @@ TEST_F(ProgramsPage, RetryTriesAtOnce) {
         << "no page of the program's; stderr:\n"
         << App().Stderr();
     ASSERT_TRUE(WaitForTries(gate, 5)) << gate.Tries() << " tries";
-    // The fifth page is in; the program would try again in 32 s.
-    std::optional<Point> retry;
-    ASSERT_TRUE(WaitUntil([&] { return (retry = RetryButtonInLauncher()).has_value(); }));
-    std::this_thread::sleep_for(1s);
+    // The fifth try over (its second connection too), the program would try again in
+    // 32 s. A click while the fifth page is still coming in may find no button; the
+    // player would click again.
+    std::this_thread::sleep_for(2s);
     gate.Set(Gate::Mode::Through, Demo().Port());
-    X().Click(retry->x, retry->y);
-    EXPECT_TRUE(WaitForLoads("/client_login.html", 1, 15s))
-        << "Retry did not bring the sign-in page; stderr:\n"
-        << App().Stderr();
+    bool back = false;
+    for (int click = 0; click < 3 && !back; ++click) {
+        std::optional<Point> retry;
+        ASSERT_TRUE(WaitUntil([&] { return (retry = RetryButtonInLauncher()).has_value(); }));
+        X().Click(retry->x, retry->y);
+        back = WaitForLoads("/client_login.html", 1, 5s);
+    }
+    EXPECT_TRUE(back) << "Retry did not bring the sign-in page; stderr:\n" << App().Stderr();
     CloseWithButtonAndExpectExit();
 }
 
@@ -214,8 +218,8 @@ TEST_F(ProgramsPage, InTheGameWindowWhenTheGameCannotBeReachedAndF5RetriesIt) {
     EXPECT_NE(line.find("/play?username=alice"), std::string::npos) << line;
 
     ASSERT_TRUE(WaitForTries(gate, 5)) << gate.Tries() << " tries";
+    std::this_thread::sleep_for(2s);
     ASSERT_TRUE(WaitUntil([&] { return page().has_value(); }));
-    std::this_thread::sleep_for(1s);
     DemoPlatform again;
     gate.Set(Gate::Mode::Through, again.Port());
     X().Key(XK_F5);
