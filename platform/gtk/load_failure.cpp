@@ -157,6 +157,10 @@ bool LoadFailure::Passes(WebKitLoadEvent event) {
             return false;
         }
         StopAnswerTimer();
+        // A try that ended without a page, ours or the platform's: the next one is due.
+        m_retrying = false;
+        if (m_retriesByItself && !m_retryTimer && !m_alternateNext)
+            ScheduleRetry();
         return true;
     }
     return true;
@@ -169,8 +173,9 @@ bool LoadFailure::OnLoadFailed(const char* uri, const GError* error) {
         kind = Kind::TimedOut;
     } else if ((domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
                g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        // Another load took its place: a retry, or the player going somewhere else.
-        return false;
+        // Another load took its place (a retry, or the player going somewhere else): no
+        // page for it, not even WebKit's, which would stop the load that replaced it.
+        return true;
     } else if (m_redirects >= kRedirectLimit) {
         kind = Kind::Redirects;
     } else if (domain == G_RESOLVER_ERROR) {

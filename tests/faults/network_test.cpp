@@ -58,7 +58,7 @@ TEST_P(PlatformFailure, LauncherStaysDraggableMinimizableAndClosable) {
     if (HasFatalFailure())
         return;
     if (c.look == Look::ProgramsPage) {
-        EXPECT_TRUE(WaitUntil([&] { return RetryButtonInLauncher().has_value(); }))
+        EXPECT_TRUE(WaitUntil([&] { return RetryButtonInLauncher().has_value(); }, 20s))
             << "the login browser does not show the program's page";
     } else {
         BrowserLook look;

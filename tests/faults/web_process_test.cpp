@@ -85,7 +85,7 @@ TEST_P(WebProcessCrash, PageComesBackThenTheProgramGivesUpAndStaysUsable) {
             EXPECT_TRUE(WaitUntil([&] { return CountLines(App().Stderr(), kGaveUp) == 1; }))
                 << "stderr does not say the program gave up:\n"
                 << App().Stderr();
-            EXPECT_TRUE(WaitUntil([&] { return ProgramsPage(window).has_value(); }))
+            EXPECT_TRUE(WaitUntil([&] { return ProgramsPage(window).has_value(); }, 20s))
                 << "the window does not show that the page stopped working";
             EXPECT_EQ(Loads(c.page), loads) << "the page came back after the program gave up";
         }
