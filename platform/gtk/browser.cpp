@@ -2,10 +2,9 @@
 // web context with persistent data. Its operations arrive through IDispatch::Invoke;
 // its events go to the event tables of its wrapper, then of its dialog.
 #include "platform/gtk/load_failure.h"
+#include "platform/gtk/web_context.h"
 #include "platform/gtk/window_impl.h"
 #include "platform/html.h"
-
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,41 +56,6 @@ constexpr const char* kFrameScript = R"JS(
   window.addEventListener('load', () => send('load'));
 })();
 )JS";
-
-WebKitWebContext* SharedContext() {
-    static WebKitWebContext* context = [] {
-        std::string data = std::string(g_get_user_data_dir()) + "/veilpane";
-        std::string cache = std::string(g_get_user_cache_dir()) + "/veilpane";
-        WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(
-            g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
-                         "base-cache-directory", cache.c_str(), nullptr));
-        WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(manager);
-        // A data directory alone keeps no cookies between runs.
-        std::string cookies = data + "/cookies.sqlite";
-        webkit_cookie_manager_set_persistent_storage(
-            webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
-            WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-        webkit_web_context_set_cache_model(created, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-        g_object_unref(manager);
-        return created;
-    }();
-    return context;
-}
-
-bool IsWebAddress(const char* uri) {
-    return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
-}
-
-void OpenInDefaultBrowser(const char* uri) {
-    if (!IsWebAddress(uri))
-        return;
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-        std::fprintf(stderr, "veilpane: could not open %s in the default browser: %s\n", uri,
-                     error ? error->message : "unknown error");
-        g_clear_error(&error);
-    }
-}
 
 std::string JsString(BSTR value) {
     std::string text = CString(value).ToUtf8();
@@ -246,6 +210,8 @@ public:
     void OnFrameMessage(const std::string& message);
     void OnCommitted() { m_facts = DocumentFacts{}; }
     void OnWebProcessGone(WebKitWebProcessTerminationReason reason);
+    // Within the limit of reloads a minute, then a page that says so.
+    void ReloadLostPage(const char* what);
     void LoadHeld() {
         if (m_impl && !m_heldUri.empty())
             webkit_web_view_load_uri(m_view, m_heldUri.c_str());
@@ -291,8 +257,15 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
             webkit_web_view_go_back(m_view);
         return S_OK;
     case kRefresh:
-        if (!m_failure->RetryIfShown())
+        if (m_failure->RetryIfShown())
+            return S_OK;
+        // A page stuck in a loop never answers a reload: its web process goes first.
+        if (!webkit_web_view_get_is_web_process_responsive(m_view)) {
+            webkit_web_view_terminate_web_process(m_view);
+            ReloadLostPage("does not answer");
+        } else {
             webkit_web_view_reload(m_view);
+        }
         return S_OK;
     case kDocument:
         if (!(flags & DISPATCH_PROPERTYGET) || !result)
@@ -407,28 +380,45 @@ void BrowserControl::OnFrameMessage(const std::string& message) {
 }
 
 void BrowserControl::OnWebProcessGone(WebKitWebProcessTerminationReason reason) {
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
-        return;
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        ReloadLostPage("stopped working");
+}
+
+void BrowserControl::ReloadLostPage(const char* what) {
     gint64 now = g_get_monotonic_time();
     while (!m_reloads.empty() && now - m_reloads.front() > G_USEC_PER_SEC * 60)
         m_reloads.pop_front();
     const char* uri = webkit_web_view_get_uri(m_view);
     if (int(m_reloads.size()) >= kMaxReloadsPerMinute) {
         std::fprintf(stderr,
-                     "veilpane: the page %s stopped working %d times within a minute; not "
-                     "reloading it again. Press Retry on the page to try once more.\n",
-                     uri ? uri : "", kMaxReloadsPerMinute + 1);
+                     "veilpane: the page %s %s, and it was reloaded %d times within a minute; "
+                     "not reloading it again. Press Retry on the page to try once more.\n",
+                     uri ? uri : "", what, kMaxReloadsPerMinute);
         if (m_failure)
             m_failure->ShowStoppedWorking(uri);
         return;
     }
     m_reloads.push_back(now);
-    std::fprintf(stderr, "veilpane: the page %s stopped working; reloading it\n", uri ? uri : "");
+    std::fprintf(stderr, "veilpane: the page %s %s; reloading it\n", uri ? uri : "", what);
     webkit_web_view_reload(m_view);
 }
 
 BrowserControl* ControlOf(gpointer data) {
     return static_cast<BrowserControl*>(data);
+}
+
+// A response WebKit would save rather than show.
+bool IsDownload(WebKitResponsePolicyDecision* response) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(response))
+        return true;
+    WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(answer);
+    char* disposition = nullptr;
+    bool attachment =
+        headers && soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+        g_ascii_strcasecmp(disposition, "attachment") == 0;
+    g_free(disposition);
+    return attachment;
 }
 
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -438,27 +428,34 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(navigation);
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        if (!control->Fire(kBeforeNavigate2, webkit_uri_request_get_uri(request)))
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        // Local files are never shown, whatever asks: a dropped file, a page, a link.
+        if (uri && g_ascii_strncasecmp(uri, "file:", 5) == 0) {
+            std::fprintf(stderr, "veilpane: not opening the local file %.200s\n", uri);
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (!control->Fire(kBeforeNavigate2, uri))
             return FALSE;
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        WebKitURIRequest* request = webkit_navigation_action_get_request(
-            webkit_navigation_policy_decision_get_navigation_action(navigation));
-        OpenInDefaultBrowser(webkit_uri_request_get_uri(request));
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(navigation);
+        OpenInDefaultBrowser(
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
+            webkit_navigation_action_is_user_gesture(action));
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
-        // A download: the default browser may fetch it where the user can see it.
-        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response))
-            OpenInDefaultBrowser(webkit_uri_request_get_uri(request));
+    if (IsDownload(response)) {
+        // Nothing is saved; the default browser may fetch it where the player sees it.
         webkit_policy_decision_ignore(decision);
+        RefuseDownload(
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
         return TRUE;
     }
     return FALSE;
@@ -489,8 +486,25 @@ gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, const char* uri, GTlsCertific
 }
 
 GtkWidget* OnCreateWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-    OpenInDefaultBrowser(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    OpenInDefaultBrowser(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
+                         webkit_navigation_action_is_user_gesture(action));
     return nullptr;
+}
+
+gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+    return ControlOf(data)->Silent();
+}
+
+// The launcher's page sits in a colour-keyed window over the skin: full screen it
+// would leave the skin behind. The game window's page may fill the screen.
+gboolean OnEnterFullscreen(WebKitWebView*, gpointer data) {
+    WindowImpl* impl = ControlOf(data)->Impl();
+    return impl && impl->TopLevel()->colorKeyed;
+}
+
+gboolean OnInputForGesture(GtkWidget*, GdkEvent*, gpointer) {
+    NoteUserGesture();
+    return FALSE;
 }
 
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
@@ -564,7 +578,7 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
             ? nullptr
             : webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                SharedContext(), "user-content-manager", content,
+                                                SharedWebContext(), "user-content-manager", content,
                                                 "website-policies", policies, nullptr));
     g_object_unref(content);
     if (policies)
@@ -596,7 +610,12 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     g_signal_connect(object, "permission-request", G_CALLBACK(OnPermissionRequest), control);
     g_signal_connect(object, "authenticate", G_CALLBACK(OnAuthenticate), control);
     g_signal_connect(object, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), control);
+    g_signal_connect(object, "print", G_CALLBACK(OnPrint), control);
+    g_signal_connect(object, "enter-fullscreen", G_CALLBACK(OnEnterFullscreen), control);
     g_signal_connect(object, "destroy", G_CALLBACK(OnViewDestroyed), control);
+    // Before the layer's own input handlers, which may take the event.
+    g_signal_connect(object, "button-press-event", G_CALLBACK(OnInputForGesture), control);
+    g_signal_connect(object, "key-press-event", G_CALLBACK(OnInputForGesture), control);
     g_signal_connect(webkit_web_view_get_user_content_manager(view),
                      "script-message-received::veilpane", G_CALLBACK(OnScriptMessage), control);
     ConnectInput(impl);

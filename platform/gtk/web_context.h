@@ -1,0 +1,26 @@
+// The web context every browser control shares, and the one way pages reach the
+// user's default browser. Only the layer's browser sources include this.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace vp {
+
+// Made on first use, before any web process starts.
+WebKitWebContext* SharedWebContext();
+
+// The player pressed a button or a key in a page: the next address a page hands on
+// may open the default browser.
+void NoteUserGesture();
+
+// Opens an http(s) address in the default browser, at most once per gesture and a
+// few times a minute; the rest are dropped with one line per burst.
+void OpenInDefaultBrowser(const char* uri, bool userGesture);
+
+// A page started a download: nothing is saved; an http(s) one may go to the default
+// browser, under the same limits.
+void RefuseDownload(const char* uri);
+
+bool IsWebAddress(const char* uri);
+
+} // namespace vp
