@@ -105,6 +105,17 @@ void loop_page(Server&, SoupServerMessage* msg, GHashTable* query) {
     soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, next.c_str());
 }
 
+// A text file the browser could show, sent as an attachment under the name asked for.
+void attachment(Server&, SoupServerMessage* msg, GHashTable* query) {
+    std::string name = query_value(query, "name").value_or("attachment.txt");
+    GHashTable* params = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(params, const_cast<char*>("filename"), name.data());
+    soup_message_headers_set_content_disposition(soup_server_message_get_response_headers(msg),
+                                                 "attachment", params);
+    g_hash_table_destroy(params);
+    respond(msg, SOUP_STATUS_OK, "text/plain", "HOSTILE download\n");
+}
+
 } // namespace
 
 void add_test_routes(Server& server) {
@@ -118,6 +129,13 @@ void add_test_routes(Server& server) {
     add_page(server, "/test/media.html", "test/media.html");
     add_page(server, "/test/colors.html", "test/colors.html");
     add_page(server, "/test/later.html", "test/later.html");
+    for (const char* page : {"downloads", "fullscreen", "hang", "memory", "popups", "print"}) {
+        std::string name = std::string("test/hostile_") + page + ".html";
+        server.add_route("/" + name, {"GET"}, [name](Server&, SoupServerMessage* msg, GHashTable*) {
+            respond_page(msg, name);
+        });
+    }
+    server.add_route("/test/attachment", {"GET"}, attachment);
     server.add_route("/test/cookie", {"GET"}, cookie_page);
     server.add_route("/test/slow", {"GET"}, slow_page);
     server.add_route("/test/status", {"GET"}, status_page);
