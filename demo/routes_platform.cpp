@@ -86,8 +86,9 @@ void login(Server& server, SoupServerMessage* msg, GHashTable*) {
     }
 
     std::string token = server.sessions().create(name);
-    std::string cookie =
-        std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax";
+    // Kept for a month, as platforms keep their players signed in.
+    std::string cookie = std::string(kSessionCookie) + "=" + token +
+                         "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax";
     soup_message_headers_append(soup_server_message_get_response_headers(msg), "Set-Cookie",
                                 cookie.c_str());
     soup_server_message_set_redirect(msg, SOUP_STATUS_SEE_OTHER,

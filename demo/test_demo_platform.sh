@@ -103,7 +103,7 @@ tr -d '\r' <"$work/login.headers" >"$work/login.h"
 check "login redirect" "Location: http://s1.localhost:$port/play?username=Hero_01-x" \
     "$(grep -i '^Location:' "$work/login.h")"
 cookie_line=$(grep -i '^Set-Cookie:' "$work/login.h")
-[[ $cookie_line =~ ^Set-Cookie:\ veilpane_session=([0-9a-f]{32})\;\ Path=/\;\ HttpOnly\;\ SameSite=Lax$ ]] ||
+[[ $cookie_line =~ ^Set-Cookie:\ veilpane_session=([0-9a-f]{32})\;\ Path=/\;\ Max-Age=2592000\;\ HttpOnly\;\ SameSite=Lax$ ]] ||
     fail "session cookie: [$cookie_line]"
 token=${BASH_REMATCH[1]:-none}
 

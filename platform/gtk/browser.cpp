@@ -209,6 +209,18 @@ public:
     bool Fire(DISPID event, const char* uri);
     void OnFrameMessage(const std::string& message);
     void OnCommitted() { m_facts = DocumentFacts{}; }
+    bool OnEnterFullscreen() {
+        if (!m_impl || m_impl->TopLevel()->colorKeyed)
+            return true;
+        m_wentFullscreen = true;
+        return false;
+    }
+    // WebKit crashes a while after a view that has been full screen goes, unless its
+    // web process has gone first.
+    void OnGoing() {
+        if (m_wentFullscreen)
+            webkit_web_view_terminate_web_process(m_view);
+    }
     void OnWebProcessGone(WebKitWebProcessTerminationReason reason);
     // Within the limit of reloads a minute, then a page that says so.
     void ReloadLostPage(const char* what);
@@ -236,6 +248,7 @@ private:
     std::deque<gint64> m_reloads;
     std::string m_heldUri;
     std::unique_ptr<LoadFailure> m_failure;
+    bool m_wentFullscreen = false;
 };
 
 std::vector<BrowserControl*> g_controls;
@@ -380,7 +393,9 @@ void BrowserControl::OnFrameMessage(const std::string& message) {
 }
 
 void BrowserControl::OnWebProcessGone(WebKitWebProcessTerminationReason reason) {
-    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+    if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+        ReloadLostPage("used more memory than it may");
+    else if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         ReloadLostPage("stopped working");
 }
 
@@ -496,10 +511,13 @@ gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
 }
 
 // The launcher's page sits in a colour-keyed window over the skin: full screen it
-// would leave the skin behind. The game window's page may fill the screen.
+// would leave the skin behind, so it stays in place. The game's page may.
 gboolean OnEnterFullscreen(WebKitWebView*, gpointer data) {
-    WindowImpl* impl = ControlOf(data)->Impl();
-    return impl && impl->TopLevel()->colorKeyed;
+    return ControlOf(data)->OnEnterFullscreen();
+}
+
+void OnUnrealize(GtkWidget*, gpointer data) {
+    ControlOf(data)->OnGoing();
 }
 
 gboolean OnInputForGesture(GtkWidget*, GdkEvent*, gpointer) {
@@ -612,6 +630,7 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     g_signal_connect(object, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), control);
     g_signal_connect(object, "print", G_CALLBACK(OnPrint), control);
     g_signal_connect(object, "enter-fullscreen", G_CALLBACK(OnEnterFullscreen), control);
+    g_signal_connect(object, "unrealize", G_CALLBACK(OnUnrealize), control);
     g_signal_connect(object, "destroy", G_CALLBACK(OnViewDestroyed), control);
     // Before the layer's own input handlers, which may take the event.
     g_signal_connect(object, "button-press-event", G_CALLBACK(OnInputForGesture), control);

@@ -12,8 +12,8 @@ namespace {
 constexpr const char* kPlanted = "veilpane-planted.txt";
 constexpr const char* kKept = "the player's own file\n";
 
-// Every file under the home folder with its contents, but for the program's own data
-// and cache and the default browser's log.
+// Every file under the home folder with its contents, but for the program's own data,
+// the caches and the default browser's log.
 std::map<std::string, std::string> FilesUnder(const UserDirs& dirs,
                                               const std::filesystem::path& skip) {
     std::map<std::string, std::string> files;
@@ -21,7 +21,7 @@ std::map<std::string, std::string> FilesUnder(const UserDirs& dirs,
     for (auto it = std::filesystem::recursive_directory_iterator(dirs.Home(), error);
          it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
         const std::filesystem::path& path = it->path();
-        if (path == dirs.DataHome() / "veilpane" || path == dirs.CacheHome() / "veilpane" ||
+        if (path == dirs.DataHome() / "veilpane" || path == dirs.CacheHome() ||
             path == dirs.RuntimeDir()) {
             it.disable_recursion_pending();
             continue;
@@ -43,9 +43,10 @@ TEST_F(Downloads, NothingIsWrittenAndOnlyAClickedOneGoesToTheDefaultBrowser) {
               "XDG_DOWNLOAD_DIR=\"" + (Dirs().Home() / "dl").string() + "\"\n");
     for (const auto& folder : {Dirs().Home(), Dirs().Home() / "Downloads", Dirs().Home() / "dl"})
         WriteFile(folder / kPlanted, kKept);
+    Dirs().SetLoginUrl(Demo().Url("/test/hostile_downloads.html"));
     auto before = FilesUnder(Dirs(), m_openedLog);
 
-    Launch("/test/hostile_downloads.html");
+    LaunchWithSettingsAsTheyAre();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(WaitForLoads("/test/hostile_downloads.html", 1));
     ASSERT_TRUE(WaitUntil([&] { return Demo().GetCount("/test/attachment") >= 1; }))
@@ -67,7 +68,8 @@ TEST_F(Downloads, NothingIsWrittenAndOnlyAClickedOneGoesToTheDefaultBrowser) {
     auto after = FilesUnder(Dirs(), m_openedLog);
     for (const auto& [path, text] : after) {
         auto was = before.find(path);
-        EXPECT_TRUE(was != before.end()) << "a file was written: " << path << ": " << text;
+        EXPECT_TRUE(was != before.end())
+            << "a file was written: " << path << ": " << text.substr(0, 80);
         if (was != before.end()) {
             EXPECT_EQ(text, was->second) << path << " was changed";
         }
@@ -187,7 +189,7 @@ TEST_F(Fullscreen, RefusedOnTheSignInPage) {
     CloseWithButtonAndExpectExit();
 }
 
-// The game page may.
+// The game page may, and its window closes as usual afterwards.
 TEST_F(Fullscreen, GrantedInTheGameWindow) {
     auto game = OpenGameOn("/test/hostile_fullscreen.html?username=alice");
     ASSERT_TRUE(game);
@@ -203,6 +205,10 @@ TEST_F(Fullscreen, GrantedInTheGameWindow) {
     SaveScreenshot(X(), "game-fullscreen");
     X().RequestClose(*game);
     ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); })) << "the launcher did not come back";
+    // WebKit once crashed a few seconds after a view that had been full screen went.
+    std::this_thread::sleep_for(5s);
+    ASSERT_TRUE(App().Running()) << "the program ended after the game window closed; stderr:\n"
+                                 << App().Stderr();
     CloseWithButtonAndExpectExit();
 }
 

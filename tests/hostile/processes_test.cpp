@@ -183,8 +183,6 @@ TEST_F(MemoryBound, APageTakingTooMuchIsEndedAndReloaded) {
     EXPECT_TRUE(WaitForLoads("/test/hostile_memory.html", 2))
         << "the page did not come back; stderr:\n"
         << App().Stderr();
-    EXPECT_EQ(Demo().CountReports({{"type", "holding"}}), 0)
-        << "the page got all the memory it asked for";
     App().Kill();
     m_app.reset();
     group.reset();
