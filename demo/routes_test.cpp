@@ -129,7 +129,8 @@ void add_test_routes(Server& server) {
     add_page(server, "/test/media.html", "test/media.html");
     add_page(server, "/test/colors.html", "test/colors.html");
     add_page(server, "/test/later.html", "test/later.html");
-    for (const char* page : {"downloads", "fullscreen", "hang", "memory", "popups", "print"}) {
+    for (const char* page :
+         {"downloads", "drop", "fullscreen", "hang", "memory", "popups", "print"}) {
         std::string name = std::string("test/hostile_") + page + ".html";
         server.add_route("/" + name, {"GET"}, [name](Server&, SoupServerMessage* msg, GHashTable*) {
             respond_page(msg, name);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -215,6 +216,8 @@ public:
         m_wentFullscreen = true;
         return false;
     }
+    void RefuseDrag(GdkDragContext* context) { m_refusedDrag = context; }
+    bool Refused(GdkDragContext* context) const { return context == m_refusedDrag; }
     // WebKit crashes a while after a view that has been full screen goes, unless its
     // web process has gone first.
     void OnGoing() {
@@ -249,6 +252,7 @@ private:
     std::string m_heldUri;
     std::unique_ptr<LoadFailure> m_failure;
     bool m_wentFullscreen = false;
+    GdkDragContext* m_refusedDrag = nullptr; // compared, never used
 };
 
 std::vector<BrowserControl*> g_controls;
@@ -520,6 +524,47 @@ void OnUnrealize(GtkWidget*, gpointer data) {
     ControlOf(data)->OnGoing();
 }
 
+// What a drag brings is only let through to the page when it is web addresses: a
+// local file would be shown, or handed to the page's own drop handler.
+bool OnlyWebAddresses(GtkSelectionData* data) {
+    bool only = true, any = false;
+    if (char** uris = gtk_selection_data_get_uris(data)) {
+        for (char** uri = uris; *uri; ++uri)
+            only = only && IsWebAddress(*uri), any = true;
+        g_strfreev(uris);
+    } else if (guchar* text = gtk_selection_data_get_text(data)) {
+        char* address = g_strstrip(reinterpret_cast<char*>(text));
+        only = IsWebAddress(address) && !std::strpbrk(address, " \t\r\n");
+        any = true;
+        g_free(text);
+    }
+    return any && only;
+}
+
+void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                        GtkSelectionData* data, guint, guint time, gpointer control) {
+    if (OnlyWebAddresses(data))
+        return;
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    ControlOf(control)->RefuseDrag(context);
+    gdk_drag_status(context, GdkDragAction(0), time);
+}
+
+gboolean OnDragMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint time,
+                      gpointer control) {
+    if (!ControlOf(control)->Refused(context))
+        return FALSE;
+    gdk_drag_status(context, GdkDragAction(0), time);
+    return TRUE;
+}
+
+gboolean OnDragDrop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer control) {
+    if (!ControlOf(control)->Refused(context))
+        return FALSE;
+    gtk_drag_finish(context, FALSE, FALSE, time);
+    return TRUE;
+}
+
 gboolean OnInputForGesture(GtkWidget*, GdkEvent*, gpointer) {
     NoteUserGesture();
     return FALSE;
@@ -631,6 +676,9 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     g_signal_connect(object, "print", G_CALLBACK(OnPrint), control);
     g_signal_connect(object, "enter-fullscreen", G_CALLBACK(OnEnterFullscreen), control);
     g_signal_connect(object, "unrealize", G_CALLBACK(OnUnrealize), control);
+    g_signal_connect(object, "drag-data-received", G_CALLBACK(OnDragDataReceived), control);
+    g_signal_connect(object, "drag-motion", G_CALLBACK(OnDragMotion), control);
+    g_signal_connect(object, "drag-drop", G_CALLBACK(OnDragDrop), control);
     g_signal_connect(object, "destroy", G_CALLBACK(OnViewDestroyed), control);
     // Before the layer's own input handlers, which may take the event.
     g_signal_connect(object, "button-press-event", G_CALLBACK(OnInputForGesture), control);

@@ -29,8 +29,7 @@ public:
     // requests for the data meanwhile. True when the target said it was finished.
     bool DropOn(XWindow target, int x, int y) {
         Send(target, "XdndEnter",
-             {long(m_window), 5L << 24, long(Atom("text/uri-list")), long(Atom("text/plain")),
-              0});
+             {long(m_window), 5L << 24, long(Atom("text/uri-list")), long(Atom("text/plain")), 0});
         Send(target, "XdndPosition",
              {long(m_window), 0, (long(x) << 16) | y, CurrentTime, long(Atom("XdndActionCopy"))});
         Serve(target, "XdndStatus", 5s);
@@ -103,6 +102,7 @@ enum class Target { Launcher, Game };
 struct DropCase {
     const char* name;
     Target target;
+    const char* page; // what the window shows; the drop page takes drops
 };
 
 void PrintTo(const DropCase& c, std::ostream* os) {
@@ -111,7 +111,8 @@ void PrintTo(const DropCase& c, std::ostream* os) {
 
 class FileDrop : public HostileRun, public testing::WithParamInterface<DropCase> {};
 
-// The file is a page that would show magenta all over; the page stays as it was.
+// The file is a page that would show magenta all over, dropped on a page that takes
+// drops: the page stays as it was, and neither sees the drag nor gets the file.
 TEST_P(FileDrop, LeavesThePageAsItWas) {
     std::filesystem::path file = Dirs().Home() / "dropped.html";
     WriteFile(file, "<!doctype html><body style='background:#ff00ff'>dropped</body>");
@@ -119,33 +120,35 @@ TEST_P(FileDrop, LeavesThePageAsItWas) {
 
     XWindow target = 0;
     Point at;
-    std::string page;
+    const std::string page = GetParam().page;
     if (GetParam().target == Target::Launcher) {
-        LaunchAtLoginPage();
+        Launch(page);
         ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(WaitForLoads(page, 1));
         target = Fore();
         at = InLoginPage();
-        page = "/client_login.html";
     } else {
-        auto game = OpenGameOn("/test/inner.html?username=alice");
+        auto game = OpenGameOn(page + "?username=alice");
         ASSERT_TRUE(game);
-        ASSERT_TRUE(WaitForLoads("/test/inner.html", 2));
+        ASSERT_TRUE(WaitForLoads(page, 2));
         target = *game;
         Rect g = GeometryOf(*game);
         at = {g.x + g.width / 2, g.y + g.height / 2};
-        page = "/test/inner.html";
     }
     int loads = Loads(page);
     X().MovePointer(at.x, at.y);
     {
         XdndSource source(X().Raw(), uri);
-        source.DropOn(target, at.x, at.y);
+        // A drop nobody answers would leave the player's file manager waiting.
+        EXPECT_TRUE(source.DropOn(target, at.x, at.y)) << "the drop was never answered";
     }
     // What a drop would load has had its time.
     std::this_thread::sleep_for(3s);
     SaveScreenshot(X(), "after-drop");
     EXPECT_NE(X().Pixel(at.x, at.y), kMagenta) << "the dropped file is shown";
     EXPECT_EQ(Loads(page), loads) << "the page was loaded again";
+    EXPECT_EQ(Demo().CountReports({{"type", "dragenter"}}), 0) << "the page saw the drag";
+    EXPECT_EQ(Demo().CountReports({{"type", "drop"}}), 0) << "the page got the file";
     EXPECT_TRUE(App().Running());
     if (GetParam().target == Target::Game) {
         X().RequestClose(target);
@@ -154,10 +157,13 @@ TEST_P(FileDrop, LeavesThePageAsItWas) {
     CloseWithButtonAndExpectExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, FileDrop,
-                         testing::Values(DropCase{"OnTheLauncher", Target::Launcher},
-                                         DropCase{"OnTheGame", Target::Game}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FileDrop,
+    testing::Values(DropCase{"OnTheSignInPage", Target::Launcher, "/client_login.html"},
+                    DropCase{"OnALauncherPageThatTakesDrops", Target::Launcher,
+                             "/test/hostile_drop.html"},
+                    DropCase{"OnAGamePageThatTakesDrops", Target::Game, "/test/hostile_drop.html"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vptest::hostile
