@@ -252,7 +252,7 @@ private:
     std::string m_heldUri;
     std::unique_ptr<LoadFailure> m_failure;
     bool m_wentFullscreen = false;
-    GdkDragContext* m_refusedDrag = nullptr; // compared, never used
+    GdkDragContext* m_refusedDrag = nullptr; // only compared, never dereferenced
 };
 
 std::vector<BrowserControl*> g_controls;
@@ -527,18 +527,18 @@ void OnUnrealize(GtkWidget*, gpointer data) {
 // What a drag brings is only let through to the page when it is web addresses: a
 // local file would be shown, or handed to the page's own drop handler.
 bool OnlyWebAddresses(GtkSelectionData* data) {
-    bool only = true, any = false;
+    bool only = false;
     if (char** uris = gtk_selection_data_get_uris(data)) {
+        only = uris[0] != nullptr;
         for (char** uri = uris; *uri; ++uri)
-            only = only && IsWebAddress(*uri), any = true;
+            only = only && IsWebAddress(*uri);
         g_strfreev(uris);
     } else if (guchar* text = gtk_selection_data_get_text(data)) {
         char* address = g_strstrip(reinterpret_cast<char*>(text));
         only = IsWebAddress(address) && !std::strpbrk(address, " \t\r\n");
-        any = true;
         g_free(text);
     }
-    return any && only;
+    return only;
 }
 
 void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint,
