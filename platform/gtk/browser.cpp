@@ -216,6 +216,20 @@ public:
         m_wentFullscreen = true;
         return false;
     }
+    // The print dialog holds its window until it is answered: a page may bring it up
+    // once per click or key of the player's, never in silent mode.
+    bool MayPrint() {
+        guint64 gesture = UserGestures();
+        if (!m_silent && gesture != m_gestureOfLastPrint) {
+            m_gestureOfLastPrint = gesture;
+            return true;
+        }
+        if (!m_silent && gesture != m_gestureOfRefusedPrint)
+            std::fprintf(stderr, "veilpane: a page asked to print without a click of yours "
+                                 "for it; refused\n");
+        m_gestureOfRefusedPrint = gesture;
+        return false;
+    }
     void RefuseDrag(GdkDragContext* context) { m_refusedDrag = context; }
     bool Refused(GdkDragContext* context) const { return context == m_refusedDrag; }
     // WebKit crashes a while after a view that has been full screen goes, unless its
@@ -252,6 +266,8 @@ private:
     std::string m_heldUri;
     std::unique_ptr<LoadFailure> m_failure;
     bool m_wentFullscreen = false;
+    guint64 m_gestureOfLastPrint = 0;
+    guint64 m_gestureOfRefusedPrint = ~guint64(0);
     GdkDragContext* m_refusedDrag = nullptr; // only compared, never dereferenced
 };
 
@@ -511,7 +527,7 @@ GtkWidget* OnCreateWindow(WebKitWebView*, WebKitNavigationAction* action, gpoint
 }
 
 gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
-    return ControlOf(data)->Silent();
+    return !ControlOf(data)->MayPrint();
 }
 
 // The launcher's page sits in a colour-keyed window over the skin: full screen it

@@ -307,6 +307,10 @@ void NoteUserGesture() {
     g_droppedInBurst = 0;
 }
 
+guint64 UserGestures() {
+    return g_gestures;
+}
+
 void OpenInDefaultBrowser(const char* uri, bool userGesture) {
     if (!IsWebAddress(uri))
         return;

@@ -12,6 +12,8 @@ WebKitWebContext* SharedWebContext();
 // The player pressed a button or a key in a page: the next address a page hands on
 // may open the default browser.
 void NoteUserGesture();
+// How many there were so far.
+guint64 UserGestures();
 
 // Opens an http(s) address in the default browser, at most once per gesture and a
 // few times a minute; the rest are dropped with one line per burst.

@@ -161,6 +161,23 @@ TEST_P(PrintLoop, ShowsNoDialogAndTheLauncherCloses) {
     }
 }
 
+// The game window, where the page may print once per click of the player, closes too.
+TEST_F(HostileRun, PrintLoopInTheGameKeepsNoDialogUpAndTheWindowCloses) {
+    auto game = OpenGameOn("/test/hostile_print.html?username=alice");
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(WaitForLoads("/test/hostile_print.html", 2));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Demo().CountReports({{"type", "printed"}}) >= 20;
+    })) << "the page's print requests do not return";
+    SaveScreenshot(X(), "printing");
+    EXPECT_EQ(CountLines(App().Stderr(), "asked to print without a click"), 1) << App().Stderr();
+    X().RequestClose(*game);
+    ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); }))
+        << "the game window did not close; windows: " << X().WindowsOf(App().Pid()).size();
+    EXPECT_TRUE(GameWindows().empty());
+    CloseWithButtonAndExpectExit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Closes, PrintLoop,
                          testing::Values(PrintCase{"CloseRequest", Close::WindowManager},
                                          PrintCase{"CloseButton", Close::Button}),
