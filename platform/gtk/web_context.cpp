@@ -173,10 +173,10 @@ WebKitMemoryPressureSettings* MemoryBound() {
 // Why the web processes cannot run in WebKit's sandbox here, or nothing when they can.
 std::string WhyNoSandbox() {
     if (const char* off = std::getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"); off && *off)
-        return "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set";
+        return "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set (unset it to have the sandbox)";
     char* bwrap = g_find_program_in_path("bwrap");
     if (!bwrap)
-        return "bubblewrap (bwrap) is not installed";
+        return "bubblewrap (bwrap) is not installed (install bubblewrap and xdg-dbus-proxy)";
     // What WebKit will ask of bubblewrap: new namespaces of every kind.
     const char* argv[] = {bwrap,           "--ro-bind",         "/",    "/",
                           "--unshare-all", "--die-with-parent", "true", nullptr};
@@ -190,7 +190,8 @@ std::string WhyNoSandbox() {
     if (!ran)
         why = std::string("bubblewrap does not run: ") + error->message;
     else if (!g_spawn_check_wait_status(status, nullptr))
-        why = std::string("bubblewrap cannot make namespaces here: ") + g_strchomp(err);
+        why = std::string("bubblewrap cannot make namespaces here (") + g_strchomp(err) +
+              "); allow unprivileged user namespaces (sysctl user.max_user_namespaces)";
     g_clear_error(&error);
     g_free(err);
     return why;

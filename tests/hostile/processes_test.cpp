@@ -49,18 +49,43 @@ TEST_F(Sandbox, WebProcessRunsInItsOwnNamespacesUnderSeccomp) {
     CloseWithButtonAndExpectExit();
 }
 
-// A setting that turns the sandbox off says so.
-TEST_F(Sandbox, TurnedOffByTheEnvironmentSaysSo) {
+struct NoSandboxCase {
+    const char* name;
+    const char* variable;
+    const char* value;
+    const char* reason; // what the one line says
+};
+
+void PrintTo(const NoSandboxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoSandbox : public HostileRun, public testing::WithParamInterface<NoSandboxCase> {};
+
+// Where the sandbox cannot be had, or a setting turns it off, one line says so and the
+// pages work all the same.
+TEST_P(NoSandbox, SaysSoInOneLineAndPagesWork) {
+    const NoSandboxCase& c = GetParam();
     Dirs().SetLoginUrl(Demo().Url("/client_login.html"));
     Environment env = Dirs().EnvironmentFor(*m_session);
-    env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1";
+    env[c.variable] = c.value;
     m_app = std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY}, env);
-    ASSERT_TRUE(WaitUntil([&] { return Loads("/client_login.html") >= 1; }, 20s)) << App().Stderr();
-    EXPECT_EQ(CountLines(App().Stderr(), "pages run without the sandbox: "
-                                         "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"),
-              1)
+    ASSERT_TRUE(WaitUntil([&] { return Loads("/client_login.html") >= 1; }, 20s))
+        << "the sign-in page did not load; stderr:\n"
         << App().Stderr();
+    std::string err = App().Stderr();
+    EXPECT_EQ(CountLines(err, "pages run without the sandbox"), 1) << err;
+    EXPECT_EQ(CountLines(err, std::string("pages run without the sandbox: ") + c.reason), 1) << err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, NoSandbox,
+    testing::Values(NoSandboxCase{"TurnedOffByWebKitsVariable",
+                                  "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1",
+                                  "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set"},
+                    NoSandboxCase{"NoBubblewrap", "PATH", "/nonexistent",
+                                  "bubblewrap (bwrap) is not installed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 
