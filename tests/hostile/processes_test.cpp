@@ -168,14 +168,20 @@ public:
         std::error_code error;
         if (!std::filesystem::create_directory(m_path, error))
             return;
-        WriteFile(m_path / (unified ? "memory.max" : "memory.limit_in_bytes"),
-                  std::to_string(limit));
-        m_ok = true;
+        std::filesystem::path file = m_path / (unified ? "memory.max" : "memory.limit_in_bytes");
+        WriteFile(file, std::to_string(limit));
+        // Without the memory controller below the root the file is not there.
+        m_ok = ReadFile(file) == std::to_string(limit) + "\n";
     }
+    // Once the processes in it have gone.
     ~MemoryGroup() {
         std::error_code error;
-        if (m_ok)
-            std::filesystem::remove(m_path, error);
+        WaitUntil(
+            [&] {
+                std::filesystem::remove(m_path, error);
+                return !std::filesystem::exists(m_path, error);
+            },
+            20s);
     }
     bool Ok() const { return m_ok; }
     std::filesystem::path Procs() const { return m_path / "cgroup.procs"; }
@@ -185,20 +191,29 @@ private:
     bool m_ok = false;
 };
 
-class MemoryBound : public HostileRun {};
+class MemoryBound : public HostileRun {
+protected:
+    // The group goes once the program has.
+    void TearDown() override {
+        m_app.reset();
+        m_group.reset();
+        HostileRun::TearDown();
+    }
+    std::unique_ptr<MemoryGroup> m_group;
+};
 
 // In a group of 2.5 GB the web process may take 1.25 GB (half). A page taking 1.6 GB is
 // ended by that bound, well before the group's own limit, and comes back as after a
 // crash.
 TEST_F(MemoryBound, APageTakingTooMuchIsEndedAndReloaded) {
     constexpr unsigned long long kGroupLimit = 2560ull << 20;
-    auto group = std::make_unique<MemoryGroup>(kGroupLimit);
-    if (!group->Ok())
+    m_group = std::make_unique<MemoryGroup>(kGroupLimit);
+    if (!m_group->Ok())
         GTEST_SKIP() << "cannot make a memory control group here (not root?)";
     Dirs().SetLoginUrl(Demo().Url("/test/hostile_memory.html?mb=1600"));
     m_app = std::make_unique<Process>(
         std::vector<std::string>{"/bin/sh", "-c",
-                                 "echo $$ > '" + group->Procs().string() + "' && exec \"$0\"",
+                                 "echo $$ > '" + m_group->Procs().string() + "' && exec \"$0\"",
                                  VEILPANE_BINARY},
         Dirs().EnvironmentFor(*m_session));
     ASSERT_TRUE(WaitForLoads("/test/hostile_memory.html", 1)) << App().Stderr();
@@ -208,9 +223,6 @@ TEST_F(MemoryBound, APageTakingTooMuchIsEndedAndReloaded) {
     EXPECT_TRUE(WaitForLoads("/test/hostile_memory.html", 2))
         << "the page did not come back; stderr:\n"
         << App().Stderr();
-    App().Kill();
-    m_app.reset();
-    group.reset();
 }
 
 } // namespace
