@@ -205,6 +205,7 @@ public:
     WebKitWebView* View() const { return m_view; }
     bool Silent() const { return m_silent; }
     LoadFailure* Failure() const { return m_failure.get(); }
+    void ApplyZoom();
 
     // True when a BeforeNavigate2 handler cancelled the navigation.
     bool Fire(DISPID event, const char* uri);
@@ -261,6 +262,7 @@ private:
     WindowImpl* m_impl;
     WebKitWebView* m_view;
     bool m_silent = false;
+    double m_playerZoom = 1;
     DocumentFacts m_facts;
     std::deque<gint64> m_reloads;
     std::string m_heldUri;
@@ -327,7 +329,8 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
         const VARIANT* zoom = event_args::Take<VARIANT*>(params->rgvarg[1]);
         if (zoom->vt != VT_I4 || zoom->lVal < 10 || zoom->lVal > 1000)
             return E_INVALIDARG;
-        webkit_web_view_set_zoom_level(m_view, zoom->lVal / 100.0);
+        m_playerZoom = zoom->lVal / 100.0;
+        ApplyZoom();
         return S_OK;
     }
     case kSilent:
@@ -436,6 +439,14 @@ void BrowserControl::ReloadLostPage(const char* what) {
     m_reloads.push_back(now);
     std::fprintf(stderr, "veilpane: the page %s %s; reloading it\n", uri ? uri : "", what);
     webkit_web_view_reload(m_view);
+}
+
+// The player's zoom. WebKit also zooms every page by the desktop's text DPI over 96, and
+// our views are sized in pixels for pages laid out at 96: that zoom is undone.
+void BrowserControl::ApplyZoom() {
+    gint dpi = 0; // 1024ths of a dot per inch
+    g_object_get(gtk_widget_get_settings(GTK_WIDGET(m_view)), "gtk-xft-dpi", &dpi, nullptr);
+    webkit_web_view_set_zoom_level(m_view, m_playerZoom * (dpi > 0 ? 96.0 * 1024 / dpi : 1.0));
 }
 
 BrowserControl* ControlOf(gpointer data) {
@@ -626,8 +637,13 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     g_free(text);
 }
 
-void OnViewDestroyed(GtkWidget*, gpointer data) {
+void OnTextDpiChanged(GtkSettings*, GParamSpec*, gpointer data) {
+    ControlOf(data)->ApplyZoom();
+}
+
+void OnViewDestroyed(GtkWidget* widget, gpointer data) {
     BrowserControl* control = ControlOf(data);
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_settings(widget), control);
     g_controls.erase(std::remove(g_controls.begin(), g_controls.end(), control), g_controls.end());
     control->Detach();
     control->Release();
@@ -701,6 +717,9 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     g_signal_connect(object, "key-press-event", G_CALLBACK(OnInputForGesture), control);
     g_signal_connect(webkit_web_view_get_user_content_manager(view),
                      "script-message-received::veilpane", G_CALLBACK(OnScriptMessage), control);
+    control->ApplyZoom();
+    g_signal_connect(gtk_widget_get_settings(widget), "notify::gtk-xft-dpi",
+                     G_CALLBACK(OnTextDpiChanged), control);
     ConnectInput(impl);
     return impl;
 }

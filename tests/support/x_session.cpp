@@ -45,8 +45,10 @@ XSession::XSession(XSessionOptions options)
         StartWeston();
         return;
     }
-    StartServer();
+    StartServer(options.width, options.height);
     PaintRoot();
+    if (options.xftDpi)
+        SetResources("Xft.dpi:\t" + std::to_string(options.xftDpi) + "\n");
     if (options.windowManager)
         StartWindowManager();
     if (options.compositor)
@@ -60,11 +62,11 @@ XSession::~XSession() {
     m_server.reset();
 }
 
-void XSession::StartServer() {
+void XSession::StartServer(int width, int height) {
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
-    std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
     m_server = std::make_unique<Process>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
                                  "-nolisten", "tcp", "-noreset"},
@@ -164,6 +166,15 @@ Picture XSession::Capture() {
         return picture;
     }
     return {};
+}
+
+// What xrdb -merge leaves on the root window for every later client.
+void XSession::SetResources(const std::string& resources) {
+    Display* d = m_client->Raw();
+    XChangeProperty(d, m_client->Root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    int(resources.size()));
+    XSync(d, False);
 }
 
 void XSession::StartWindowManager() {

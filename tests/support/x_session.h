@@ -17,6 +17,10 @@ struct XSessionOptions {
     // Weston is no window manager on an Xvfb but a headless compositor whose XWayland
     // is the X server. It has no input devices: XTest input crashes its X server.
     WindowManager manager = WindowManager::Openbox;
+    // The screen of an Xvfb.
+    int width = 1920, height = 1080;
+    // Xft.dpi in the server's resources, as a desktop's xrdb sets it; 0 leaves it unset.
+    int xftDpi = 0;
 };
 
 class XSession {
@@ -43,9 +47,10 @@ public:
     Environment ClientEnvironment() const;
 
 private:
-    void StartServer();
+    void StartServer(int width, int height);
     void StartWeston();
     void PaintRoot();
+    void SetResources(const std::string& resources);
     void StartWindowManager();
     void StartCompositor();
     // Waits until the window manager maps a window of ours: some drop the map
