@@ -60,10 +60,15 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
 using Context = std::unique_ptr<cairo_t, ContextFree>;
 using Pattern = std::unique_ptr<cairo_pattern_t, PatternFree>;
 
+// Pixels per unit of the pictures' own sizes: 1 for the base set, 2 for scaled desktops.
+// Everything below draws in units; only the surfaces and the blur know pixels.
+int g_scale = 1;
+
 Surface make_surface(cairo_format_t format, int w, int h) {
-    Surface s{cairo_image_surface_create(format, w, h)};
+    Surface s{cairo_image_surface_create(format, w * g_scale, h * g_scale)};
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot create image surface");
+    cairo_surface_set_device_scale(s.get(), g_scale, g_scale);
     return s;
 }
 
@@ -152,7 +157,7 @@ Surface soft_mask(int w, int h, double grow, int radius, int passes,
     cairo_set_line_join(cr.get(), CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_width(cr.get(), grow * 2);
     shape(cr.get());
-    if (radius > 0) blur_a8(m.get(), radius, passes);
+    if (radius > 0) blur_a8(m.get(), radius * g_scale, passes);
     return m;
 }
 
@@ -1533,10 +1538,15 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path dir{argv[1]};
         std::filesystem::create_directories(dir / "png");
-        write_png(skin::draw().get(), dir / "png/skin.png");
-        write_png(draw_minimize().get(), dir / "png/minimize.png");
-        write_png(draw_close().get(), dir / "png/close.png");
-        write_png(draw_icon(256).get(), dir / "png/icon.png");
+        for (int scale : {1, 2}) {
+            g_scale = scale;
+            const std::string suffix = scale == 1 ? ".png" : "@2x.png";
+            write_png(skin::draw().get(), dir / ("png/skin" + suffix));
+            write_png(draw_minimize().get(), dir / ("png/minimize" + suffix));
+            write_png(draw_close().get(), dir / ("png/close" + suffix));
+            write_png(draw_icon(256).get(), dir / ("png/icon" + suffix));
+        }
+        g_scale = 1;
         std::filesystem::create_directories(dir / "icons");
         for (int size : {16, 32, 48, 64, 128})
             write_png(draw_icon(size).get(),
