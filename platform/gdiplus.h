@@ -74,6 +74,7 @@ private:
     mutable std::thread m_decoder;
     _cairo_surface* m_surface = nullptr;
     Status m_status = GenericError;
+    int m_scale = 1; // pixels of the decoded picture per pixel of its size
 };
 
 class Graphics {

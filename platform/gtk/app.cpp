@@ -155,10 +155,13 @@ int GetSystemMetrics(int index) {
     GdkRectangle area = vp::WorkArea();
     GdkScreen* screen = gdk_screen_get_default();
     switch (index) {
+    // In program pixels, as everything the program places.
     case SM_CXSCREEN:
-        return screen ? WidthOfScreen(gdk_x11_screen_get_xscreen(screen)) : area.width;
+        return screen ? WidthOfScreen(gdk_x11_screen_get_xscreen(screen)) / vp::DesktopScale()
+                      : area.width;
     case SM_CYSCREEN:
-        return screen ? HeightOfScreen(gdk_x11_screen_get_xscreen(screen)) : area.height;
+        return screen ? HeightOfScreen(gdk_x11_screen_get_xscreen(screen)) / vp::DesktopScale()
+                      : area.height;
     case SM_CXFULLSCREEN:
         return area.width;
     case SM_CYFULLSCREEN:
@@ -202,8 +205,6 @@ int AfxWinMain(int argc, char** argv) {
                      display ? " " : "", display ? display : " (DISPLAY is not set)");
         return 1;
     }
-    // Physical pixels: the skin is never scaled.
-    gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
     XSetIOErrorHandler(OnDisplayLost);
     if (std::optional<int> exitCode = vp::HandOverToRunningCopy())
         return *exitCode;

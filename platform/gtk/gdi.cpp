@@ -88,11 +88,16 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, 
         info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
     if (width <= 0 || height <= 0)
         return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // Scaled desktops: the bitmap keeps its size in program pixels and holds the pixels
+    // the window will show.
+    int scale = vp::DesktopScale();
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
+    cairo_surface_set_device_scale(surface, scale, scale);
     if (bits)
         *bits = cairo_image_surface_get_data(surface);
     return new GdiObject{GdiObject::Kind::Bitmap, surface};

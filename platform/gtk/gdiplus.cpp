@@ -54,6 +54,10 @@ Image::Image(IStream* stream, BOOL) {
     ULONG read = 0;
     m_stream->Read(m_bytes.data(), ULONG(m_bytes.size()), &read);
     m_bytes.resize(read);
+    // On a scaled desktop our own pictures come from their larger drawings.
+    m_scale = vp::DesktopScale();
+    if (m_scale > 1 && !vp::UseScaledPicture(m_bytes, m_scale))
+        m_scale = 1;
     // cairo and libpng alone, which are safe off the main thread.
     m_decoder = std::thread([this] { Decode(); });
 }
@@ -66,6 +70,7 @@ void Image::Decode() {
         m_surface = nullptr;
         m_status = UnknownImageFormat;
     } else {
+        cairo_surface_set_device_scale(m_surface, m_scale, m_scale);
         m_status = Ok;
     }
     m_bytes.clear();
@@ -96,11 +101,11 @@ Image::~Image() {
 }
 
 UINT Image::GetWidth() const {
-    return Surface() ? UINT(cairo_image_surface_get_width(m_surface)) : 0;
+    return Surface() ? UINT(cairo_image_surface_get_width(m_surface) / m_scale) : 0;
 }
 
 UINT Image::GetHeight() const {
-    return Surface() ? UINT(cairo_image_surface_get_height(m_surface)) : 0;
+    return Surface() ? UINT(cairo_image_surface_get_height(m_surface) / m_scale) : 0;
 }
 
 bool Image::HasAlpha() const {

@@ -3,6 +3,12 @@
 // the eye) through.
 #include "platform/gtk/window_impl.h"
 
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace vp {
 namespace {
 
@@ -38,18 +44,44 @@ cairo_region_t* RegionFromAlpha(cairo_surface_t* surface) {
     return region;
 }
 
-cairo_region_t* RegionOfVisibleChildren(WindowImpl* impl) {
+cairo_region_t* RegionOfVisibleChildren(WindowImpl* impl, int scale) {
     cairo_region_t* region = cairo_region_create();
     for (WindowImpl* child : impl->children) {
         if (!(child->style & WS_VISIBLE))
             continue;
-        cairo_rectangle_int_t r{child->x, child->y, child->cx, child->cy};
+        cairo_rectangle_int_t r{child->x * scale, child->y * scale, child->cx * scale,
+                                child->cy * scale};
         cairo_region_union_rectangle(region, &r);
     }
     return region;
 }
 
+// In the window's own pixels: GDK would take the region in program pixels and widen each
+// to a block of the desktop's scale, so the outline would no longer follow the picture.
+void SetShape(GdkWindow* window, int kind, cairo_region_t* region) {
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    Window xid = GDK_WINDOW_XID(window);
+    if (!region) {
+        XShapeCombineMask(display, xid, kind, 0, 0, 0, ShapeSet);
+        return;
+    }
+    int count = cairo_region_num_rectangles(region);
+    std::vector<XRectangle> rects(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        rects[size_t(i)] = XRectangle{short(r.x), short(r.y), ushort(r.width), ushort(r.height)};
+    }
+    XShapeCombineRectangles(display, xid, kind, 0, 0, rects.data(), count, ShapeSet, YXBanded);
+}
+
 } // namespace
+
+int DesktopScale() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
+    return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+}
 
 void UpdateShapes(WindowImpl* impl) {
     GdkWindow* window = impl->Gdk();
@@ -59,10 +91,10 @@ void UpdateShapes(WindowImpl* impl) {
     if (impl->layeredSurface)
         region = RegionFromAlpha(impl->layeredSurface);
     else if (impl->colorKeyed)
-        region = RegionOfVisibleChildren(impl);
+        region = RegionOfVisibleChildren(impl, gdk_window_get_scale_factor(window));
     bool composited = gdk_screen_is_composited(gtk_widget_get_screen(impl->widget));
-    gdk_window_input_shape_combine_region(window, region, 0, 0);
-    gdk_window_shape_combine_region(window, composited ? nullptr : region, 0, 0);
+    SetShape(window, ShapeInput, region);
+    SetShape(window, ShapeBounding, composited ? nullptr : region);
     if (region)
         cairo_region_destroy(region);
 }
@@ -125,7 +157,11 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* destination, SIZE* size, HDC sou
     cairo_t* source = sourceDC ? vp::CairoOf(sourceDC) : nullptr;
     if (!source)
         return FALSE;
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size->cx, size->cy);
+    // As many pixels as the window covers on a scaled desktop.
+    int scale = vp::DesktopScale();
+    cairo_surface_t* picture =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size->cx * scale, size->cy * scale);
+    cairo_surface_set_device_scale(picture, scale, scale);
     cairo_t* cr = cairo_create(picture);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     int sx = sourcePoint ? sourcePoint->x : 0, sy = sourcePoint ? sourcePoint->y : 0;

@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,7 +95,13 @@ HICON CWinApp::LoadIcon(UINT id) const {
     HRSRC resource = FindResource(AfxGetResourceHandle(), MAKEINTRESOURCE(id), u"ICON");
     if (!resource)
         return nullptr;
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(resource->bytes);
+    // A scaled desktop's taskbar shows the icon drawn at its scale.
+    std::string scaled =
+        ResourcePath(MAKEINTRESOURCE(id), u"ICON") + "@" + std::to_string(vp::DesktopScale());
+    GBytes* bytes = g_resources_lookup_data(scaled.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes ? bytes : resource->bytes);
+    if (bytes)
+        g_bytes_unref(bytes);
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
     g_object_unref(stream);
     if (!pixbuf)
@@ -105,5 +112,34 @@ HICON CWinApp::LoadIcon(UINT id) const {
 namespace vp {
 GdkPixbuf* PixbufOf(HICON icon) {
     return icon ? icon->pixbuf : nullptr;
+}
+
+// The program decodes pictures from copies of resource bytes, so they are known by content.
+bool UseScaledPicture(std::vector<unsigned char>& bytes, int scale) {
+    constexpr const char* kPictures = "/res/PNG/";
+    char** names = g_resources_enumerate_children(kPictures, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    bool replaced = false;
+    for (char** name = names; name && *name && !replaced; ++name) {
+        if (std::strchr(*name, '@'))
+            continue;
+        std::string path = std::string(kPictures) + *name;
+        GBytes* base = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+        gsize size = 0;
+        const void* data = base ? g_bytes_get_data(base, &size) : nullptr;
+        if (data && size == bytes.size() && std::memcmp(data, bytes.data(), size) == 0) {
+            std::string scaled = path + "@" + std::to_string(scale);
+            if (GBytes* larger = g_resources_lookup_data(scaled.c_str(),
+                                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)) {
+                auto* from = static_cast<const unsigned char*>(g_bytes_get_data(larger, &size));
+                bytes.assign(from, from + size);
+                g_bytes_unref(larger);
+                replaced = true;
+            }
+        }
+        if (base)
+            g_bytes_unref(base);
+    }
+    g_strfreev(names);
+    return replaced;
 }
 } // namespace vp

@@ -120,6 +120,13 @@ void EndMoveLoop(WindowImpl* impl);
 bool PlaceFullScreen(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags);
 void LeaveFullScreen(WindowImpl* impl);
 
+// Pixels per program pixel: the desktop's integer window scale. The program works in
+// pixels of its 1x pictures throughout; the layer draws them at this scale.
+int DesktopScale();
+// When these are the bytes of one of our PNG resources drawn also at this scale, replaces
+// them with that drawing.
+bool UseScaledPicture(std::vector<unsigned char>& bytes, int scale);
+
 // Shapes of layered windows.
 void UpdateShapes(WindowImpl* impl);
 void PaintTopLevel(WindowImpl* impl, cairo_t* cr);

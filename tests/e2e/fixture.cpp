@@ -131,8 +131,8 @@ void Veilpane::FindLauncher() {
             std::vector<Window> windows = WindowsOfPid(X(), pid);
             for (Window w : windows) {
                 Rect g = GeometryOf(w);
-                if (X().Title(w) == kLauncherTitle && X().Viewable(w) && g.width == kSkinWidth &&
-                    g.height == kSkinHeight)
+                if (X().Title(w) == kLauncherTitle && X().Viewable(w) &&
+                    g.width == kSkinWidth * Scale() && g.height == kSkinHeight * Scale())
                     m_back = w;
             }
             for (Window w : windows) {
@@ -192,7 +192,7 @@ void Veilpane::StartAtLoginPage(XSessionOptions options) {
 
 Point Veilpane::OnSkin(int x, int y) {
     Rect g = GeometryOf(m_back);
-    return {g.x + x, g.y + y};
+    return {g.x + x * Scale(), g.y + y * Scale()};
 }
 
 Point Veilpane::CentreOf(const Rect& r) {

@@ -76,6 +76,8 @@ protected:
     Environment AppEnvironment() const;
 
     XClient& X() { return m_session->X(); }
+    // Screen pixels per skin pixel: the desktop's window scale.
+    int Scale() const { return m_session ? m_session->Scale() : 1; }
     DemoPlatform& Demo() { return *m_demo; }
     UserDirs& Dirs() { return m_dirs; }
     Process& App() { return *m_app; }
@@ -85,7 +87,8 @@ protected:
     // The program's windows, one a line, for failure messages.
     std::string DescribeWindows();
 
-    // A skin pixel on screen, from where the back window is now.
+    // A skin pixel on screen, from where the back window is now (its top-left screen
+    // pixel on a scaled desktop).
     Point OnSkin(int x, int y);
     Point CentreOf(const Rect& skinRect);
     // A pixel of the login browser's page on screen.

@@ -40,7 +40,8 @@ std::string Tail(const Process& p) {
 
 XSession::XSession(XSessionOptions options)
     : m_dir("vptest-x"),
-      m_manager(options.windowManager ? options.manager : WindowManager::Openbox) {
+      m_manager(options.windowManager ? options.manager : WindowManager::Openbox),
+      m_scale(options.scale) {
     if (options.windowManager && m_manager == WindowManager::Weston) {
         StartWeston();
         return;
@@ -224,7 +225,9 @@ void XSession::StartCompositor() {
 Environment XSession::ClientEnvironment() const {
     return {{"DISPLAY", m_displayName},
             {"WAYLAND_DISPLAY", std::nullopt},
-            {"GDK_BACKEND", std::nullopt}};
+            {"GDK_BACKEND", std::nullopt},
+            {"GDK_SCALE",
+             m_scale > 1 ? std::optional<std::string>(std::to_string(m_scale)) : std::nullopt}};
 }
 
 UserDirs::UserDirs() : m_dir("vptest-home") {

@@ -21,6 +21,8 @@ struct XSessionOptions {
     int width = 1920, height = 1080;
     // Xft.dpi in the server's resources, as a desktop's xrdb sets it; 0 leaves it unset.
     int xftDpi = 0;
+    // The desktop's window scale, given to its GTK programs as GDK_SCALE.
+    int scale = 1;
 };
 
 class XSession {
@@ -37,6 +39,7 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     const std::string& DisplayName() const { return m_displayName; }
+    int Scale() const { return m_scale; }
     XClient& X() { return *m_client; }
     // Real input can be sent (XTest).
     bool HasInput() const { return m_manager != WindowManager::Weston; }
@@ -59,6 +62,7 @@ private:
 
     TempDir m_dir;
     WindowManager m_manager = WindowManager::Openbox;
+    int m_scale = 1;
     std::string m_displayName;
     std::unique_ptr<Process> m_server;
     std::unique_ptr<XClient> m_client;
