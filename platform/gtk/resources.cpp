@@ -95,13 +95,7 @@ HICON CWinApp::LoadIcon(UINT id) const {
     HRSRC resource = FindResource(AfxGetResourceHandle(), MAKEINTRESOURCE(id), u"ICON");
     if (!resource)
         return nullptr;
-    // A scaled desktop's taskbar shows the icon drawn at its scale.
-    std::string scaled =
-        ResourcePath(MAKEINTRESOURCE(id), u"ICON") + "@" + std::to_string(vp::DesktopScale());
-    GBytes* bytes = g_resources_lookup_data(scaled.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes ? bytes : resource->bytes);
-    if (bytes)
-        g_bytes_unref(bytes);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(resource->bytes);
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
     g_object_unref(stream);
     if (!pixbuf)

@@ -1538,20 +1538,22 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path dir{argv[1]};
         std::filesystem::create_directories(dir / "png");
-        for (int scale : {1, 2}) {
-            g_scale = scale;
-            const std::string suffix = scale == 1 ? ".png" : "@2x.png";
-            write_png(skin::draw().get(), dir / ("png/skin" + suffix));
-            write_png(draw_minimize().get(), dir / ("png/minimize" + suffix));
-            write_png(draw_close().get(), dir / ("png/close" + suffix));
-            write_png(draw_icon(256).get(), dir / ("png/icon" + suffix));
-        }
-        g_scale = 1;
+        write_png(skin::draw().get(), dir / "png/skin.png");
+        write_png(draw_minimize().get(), dir / "png/minimize.png");
+        write_png(draw_close().get(), dir / "png/close.png");
+        write_png(draw_icon(256).get(), dir / "png/icon.png");
         std::filesystem::create_directories(dir / "icons");
         for (int size : {16, 32, 48, 64, 128})
             write_png(draw_icon(size).get(),
                       dir / "icons" / ("veilpane-" + std::to_string(size) + ".png"));
         write_icon_svg(dir / "icons/veilpane.svg");
+        // The launcher's pictures at twice the pixels, for desktops scaled by 2; last, so
+        // that nothing above changes. The window icon keeps one size: a window's icon
+        // property cannot hold a larger one.
+        g_scale = 2;
+        write_png(skin::draw().get(), dir / "png/skin@2x.png");
+        write_png(draw_minimize().get(), dir / "png/minimize@2x.png");
+        write_png(draw_close().get(), dir / "png/close@2x.png");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "veilpane-draw-assets: %s\n", e.what());
         return 1;

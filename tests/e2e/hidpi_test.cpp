@@ -8,6 +8,8 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 namespace vptest::e2e {
 namespace {
 
@@ -93,6 +95,7 @@ namespace {
 struct DesktopCase {
     const char* name;
     int width, height, scale, xftDpi;
+    bool scaleInXSettings = false;
 };
 
 void PrintTo(const DesktopCase& c, std::ostream* os) {
@@ -114,7 +117,8 @@ protected:
                                                   .width = c.width,
                                                   .height = c.height,
                                                   .xftDpi = c.xftDpi,
-                                                  .scale = c.scale}));
+                                                  .scale = c.scale,
+                                                  .scaleInXSettings = c.scaleInXSettings}));
     }
     // The skin as drawn for this scale.
     SkinImage Skin() const {
@@ -148,6 +152,11 @@ TEST_P(ScaledDesktop, LauncherCoversTheSkinAtTheScaleAndPagesLayOutAsAtScaleOne)
     EXPECT_NEAR(back.x - area.x, (area.width - back.width) / 2, s) << ToString(back);
     EXPECT_NEAR(back.y - area.y, (area.height - back.height) / 2, s) << ToString(back);
     EXPECT_EQ(GeometryOf(Fore()), back);
+    // The taskbar's icon: at any scale the largest a window's icon property can hold.
+    std::vector<IconSize> icons = X().Icons(Back());
+    EXPECT_TRUE(std::any_of(icons.begin(), icons.end(),
+                            [](const IconSize& i) { return i.width == 256 && i.height == 256; }))
+        << icons.size() << " icons, the first " << (icons.empty() ? 0 : icons[0].width) << " wide";
 
     auto load =
         WaitForReport("/client_login.html", [](const Report& r) { return r.type == "load"; });
@@ -264,8 +273,12 @@ TEST_P(ScaledDesktop, MinimizeButtonAndPressesThatFollowTheSkinsOutlinePixelForP
 INSTANTIATE_TEST_SUITE_P(Desktops, ScaledDesktop,
                          testing::Values(DesktopCase{"FullHdScale1", 1920, 1080, 1, 0},
                                          DesktopCase{"UhdScale2", 3840, 2160, 2, 0},
-                                         // A desktop that also reports the doubled text DPI.
-                                         DesktopCase{"UhdScale2XftDpi192", 3840, 2160, 2, 192}),
+                                         // The doubled text DPI in the resources too.
+                                         DesktopCase{"UhdScale2XftDpi192", 3840, 2160, 2, 192},
+                                         // The monitor's scale as a desktop's settings
+                                         // daemon reports it.
+                                         DesktopCase{"UhdScale2FromDesktopSettings", 3840, 2160, 2,
+                                                     192, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

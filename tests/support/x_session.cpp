@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <iterator>
 #include <regex>
 #include <stdexcept>
 
@@ -41,7 +43,7 @@ std::string Tail(const Process& p) {
 XSession::XSession(XSessionOptions options)
     : m_dir("vptest-x"),
       m_manager(options.windowManager ? options.manager : WindowManager::Openbox),
-      m_scale(options.scale) {
+      m_scale(options.scale), m_scaleInEnvironment(options.scale > 1 && !options.scaleInXSettings) {
     if (options.windowManager && m_manager == WindowManager::Weston) {
         StartWeston();
         return;
@@ -50,6 +52,8 @@ XSession::XSession(XSessionOptions options)
     PaintRoot();
     if (options.xftDpi)
         SetResources("Xft.dpi:\t" + std::to_string(options.xftDpi) + "\n");
+    if (options.scaleInXSettings)
+        StartXSettings(options.scale);
     if (options.windowManager)
         StartWindowManager();
     if (options.compositor)
@@ -178,6 +182,42 @@ void XSession::SetResources(const std::string& resources) {
     XSync(d, False);
 }
 
+// What a desktop's settings daemon (gnome-settings-daemon, xsettingsd) tells toolkits of
+// a scaled monitor: the selection _XSETTINGS_S0 and the settings on its owner's window,
+// kept for as long as the session's connection lives.
+void XSession::StartXSettings(int scale) {
+    struct Setting {
+        const char* name;
+        int32_t value;
+    };
+    const Setting settings[] = {{"Gdk/WindowScalingFactor", scale},
+                                {"Gdk/UnscaledDPI", 96 * 1024},
+                                {"Xft/DPI", 96 * 1024 * scale}};
+    std::string data;
+    auto card32 = [&](uint32_t v) { data.append(reinterpret_cast<const char*>(&v), 4); };
+    data.push_back(char(LSBFirst));
+    data.append(3, '\0');
+    card32(0); // serial
+    card32(std::size(settings));
+    for (const Setting& setting : settings) {
+        uint16_t length = uint16_t(std::strlen(setting.name));
+        data.push_back(0); // an integer
+        data.push_back(0);
+        data.append(reinterpret_cast<const char*>(&length), 2);
+        data.append(setting.name);
+        data.append((4 - length % 4) % 4, '\0');
+        card32(0); // last changed at serial
+        card32(uint32_t(setting.value));
+    }
+    Display* d = m_client->Raw();
+    Window owner = XCreateSimpleWindow(d, m_client->Root(), 0, 0, 1, 1, 0, 0, 0);
+    Atom type = m_client->Intern("_XSETTINGS_SETTINGS");
+    XChangeProperty(d, owner, type, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    XSetSelectionOwner(d, m_client->Intern("_XSETTINGS_S0"), owner, CurrentTime);
+    XSync(d, False);
+}
+
 void XSession::StartWindowManager() {
     Environment env = ClientEnvironment();
     env["XDG_CONFIG_HOME"] = (m_dir.Path() / "config").string();
@@ -226,8 +266,8 @@ Environment XSession::ClientEnvironment() const {
     return {{"DISPLAY", m_displayName},
             {"WAYLAND_DISPLAY", std::nullopt},
             {"GDK_BACKEND", std::nullopt},
-            {"GDK_SCALE",
-             m_scale > 1 ? std::optional<std::string>(std::to_string(m_scale)) : std::nullopt}};
+            {"GDK_SCALE", m_scaleInEnvironment ? std::optional<std::string>(std::to_string(m_scale))
+                                               : std::nullopt}};
 }
 
 UserDirs::UserDirs() : m_dir("vptest-home") {

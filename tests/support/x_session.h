@@ -21,8 +21,10 @@ struct XSessionOptions {
     int width = 1920, height = 1080;
     // Xft.dpi in the server's resources, as a desktop's xrdb sets it; 0 leaves it unset.
     int xftDpi = 0;
-    // The desktop's window scale, given to its GTK programs as GDK_SCALE.
+    // The desktop's window scale, given to its GTK programs as GDK_SCALE, or as a
+    // desktop's settings daemon reports it (XSETTINGS, with Xft/DPI at the scale).
     int scale = 1;
+    bool scaleInXSettings = false;
 };
 
 class XSession {
@@ -54,6 +56,7 @@ private:
     void StartWeston();
     void PaintRoot();
     void SetResources(const std::string& resources);
+    void StartXSettings(int scale);
     void StartWindowManager();
     void StartCompositor();
     // Waits until the window manager maps a window of ours: some drop the map
@@ -63,6 +66,7 @@ private:
     TempDir m_dir;
     WindowManager m_manager = WindowManager::Openbox;
     int m_scale = 1;
+    bool m_scaleInEnvironment = false;
     std::string m_displayName;
     std::unique_ptr<Process> m_server;
     std::unique_ptr<XClient> m_client;
