@@ -13,11 +13,12 @@
 namespace vptest::e2e {
 namespace {
 
-// Which pixels of the window take the pointer, as X has them.
-std::vector<bool> InputShape(XClient& x, XWindow w, int width, int height) {
+// Which pixels of the window take the pointer (ShapeInput) or show (ShapeBounding), as X
+// has them.
+std::vector<bool> Shape(XClient& x, XWindow w, int kind, int width, int height) {
     std::vector<bool> inside(size_t(width) * size_t(height), false);
     int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(x.Raw(), w, ShapeInput, &count, &ordering);
+    XRectangle* rects = XShapeGetRectangles(x.Raw(), w, kind, &count, &ordering);
     for (int i = 0; i < count; ++i) {
         for (int py = std::max(0, int(rects[i].y));
              py < std::min(height, rects[i].y + int(rects[i].height)); ++py)
@@ -96,6 +97,7 @@ struct DesktopCase {
     const char* name;
     int width, height, scale, xftDpi;
     bool scaleInXSettings = false;
+    bool compositor = true;
 };
 
 void PrintTo(const DesktopCase& c, std::ostream* os) {
@@ -113,7 +115,7 @@ protected:
     void Start() {
         const DesktopCase& c = GetParam();
         ASSERT_NO_FATAL_FAILURE(StartAtLoginPage({.windowManager = true,
-                                                  .compositor = true,
+                                                  .compositor = c.compositor,
                                                   .width = c.width,
                                                   .height = c.height,
                                                   .xftDpi = c.xftDpi,
@@ -166,27 +168,30 @@ TEST_P(ScaledDesktop, LauncherCoversTheSkinAtTheScaleAndPagesLayOutAsAtScaleOne)
     EXPECT_EQ(load->Get("devicePixelRatio"), std::to_string(s));
 
     // The back window takes the pointer exactly where its picture has any alpha, and the
-    // fore window exactly over its controls.
+    // fore window exactly over its controls; without a compositor they show only there.
     SkinImage skin = Skin();
     ASSERT_EQ(skin.Width(), back.width);
-    int wrong = 0;
-    std::string first = FirstDifference(
-        InputShape(X(), Back(), back.width, back.height),
-        [&](int x, int y) { return skin.At(x, y).alpha > 0; }, back.width, back.height, &wrong);
-    EXPECT_EQ(wrong, 0) << "pixels of the back window's input shape differ from the skin's "
-                           "alpha, the first at "
-                        << first;
-    auto control = [&](int x, int y) {
+    auto onSkin = [&](int x, int y) { return skin.At(x, y).alpha > 0; };
+    auto onControl = [&](int x, int y) {
         for (const Rect& r : {kBrowserRect, kMinimizeRect, kCloseRect})
             if (x >= r.x * s && x < (r.x + r.width) * s && y >= r.y * s && y < (r.y + r.height) * s)
                 return true;
         return false;
     };
-    first = FirstDifference(InputShape(X(), Fore(), back.width, back.height), control, back.width,
-                            back.height, &wrong);
-    EXPECT_EQ(wrong, 0) << "pixels of the fore window's input shape differ from its controls, "
-                           "the first at "
-                        << first;
+    std::vector<std::pair<int, const char*>> kinds = {{ShapeInput, "input"}};
+    if (!GetParam().compositor)
+        kinds.push_back({ShapeBounding, "bounding"});
+    for (auto [kind, kindName] : kinds) {
+        int wrong = 0;
+        std::string first = FirstDifference(Shape(X(), Back(), kind, back.width, back.height),
+                                            onSkin, back.width, back.height, &wrong);
+        EXPECT_EQ(wrong, 0) << "pixels of the back window's " << kindName
+                            << " shape differ from the skin's alpha, the first at " << first;
+        first = FirstDifference(Shape(X(), Fore(), kind, back.width, back.height), onControl,
+                                back.width, back.height, &wrong);
+        EXPECT_EQ(wrong, 0) << "pixels of the fore window's " << kindName
+                            << " shape differ from its controls, the first at " << first;
+    }
 
     // A player signs in by real input; the game fills the work area at the desktop's scale.
     int from = LastSeq() + 1;
@@ -270,16 +275,17 @@ TEST_P(ScaledDesktop, MinimizeButtonAndPressesThatFollowTheSkinsOutlinePixelForP
     ExpectCleanExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ScaledDesktop,
-                         testing::Values(DesktopCase{"FullHdScale1", 1920, 1080, 1, 0},
-                                         DesktopCase{"UhdScale2", 3840, 2160, 2, 0},
-                                         // The doubled text DPI in the resources too.
-                                         DesktopCase{"UhdScale2XftDpi192", 3840, 2160, 2, 192},
-                                         // The monitor's scale as a desktop's settings
-                                         // daemon reports it.
-                                         DesktopCase{"UhdScale2FromDesktopSettings", 3840, 2160, 2,
-                                                     192, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, ScaledDesktop,
+    testing::Values(DesktopCase{"FullHdScale1", 1920, 1080, 1, 0},
+                    DesktopCase{"UhdScale2", 3840, 2160, 2, 0},
+                    // The doubled text DPI in the resources too.
+                    DesktopCase{"UhdScale2XftDpi192", 3840, 2160, 2, 192},
+                    // The monitor's scale as a desktop's settings
+                    // daemon reports it.
+                    DesktopCase{"UhdScale2FromDesktopSettings", 3840, 2160, 2, 192, true},
+                    DesktopCase{"UhdScale2NoCompositor", 3840, 2160, 2, 0, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vptest::e2e
