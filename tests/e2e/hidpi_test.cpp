@@ -79,6 +79,20 @@ TEST_P(TextDpi, SignInPageKeepsItsCssSizeAndASignInByRealInputOpensTheGame) {
         15s, 100ms))
         << "the game window's client area is " << ToString(client) << "; the page reported:\n"
         << Describe(ReportsOf("/play", from));
+    // The player's zoom comes on top: one step in lays the page out 110 % larger.
+    ASSERT_TRUE(WaitUntil([&] { return X().ActiveWindow() == *game; }));
+    X().Key(XK_equal, {XK_Control_L});
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const Report& r : ReportsOf("/play", from))
+                if (r.type == "load" || r.type == "resize")
+                    fitted = r;
+            return std::abs(std::atoi(fitted->Get("innerWidth").c_str()) - client.width / 1.1) <=
+                   1.5;
+        },
+        15s, 100ms))
+        << "after Ctrl+= the page reported:\n"
+        << Describe(ReportsOf("/play", from));
     X().RequestClose(*game);
     ASSERT_TRUE(WaitForLauncherShown());
     CloseWithButtonAndExpectCleanExit();
