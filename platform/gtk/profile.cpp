@@ -1,12 +1,9 @@
 // Installation settings, read with GKeyFile from the XDG configuration folders.
 #include "platform/app.h"
+#include "platform/gtk/small_file.h"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,7 +12,7 @@
 namespace {
 
 // Anything larger is not a settings file of ours.
-constexpr int kLargestSettingsFile = 64 * 1024;
+constexpr std::size_t kLargestSettingsFile = 64 * 1024;
 
 std::vector<std::string> SettingsFiles() {
     std::string name = std::string(g_get_prgname() ? g_get_prgname() : "veilpane");
@@ -26,44 +23,14 @@ std::vector<std::string> SettingsFiles() {
     return files;
 }
 
-// Why the file cannot be used, or nothing once its text is read. Only a regular file
-// is read: a named pipe would block the start, a device would never end.
-std::string ReadRegularFile(int fd, std::string* text) {
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        return g_strerror(errno);
-    if (!S_ISREG(info.st_mode))
-        return "not a regular file";
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return g_strerror(errno);
-        if (got == 0)
-            return {};
-        text->append(buffer, size_t(got));
-        if (text->size() > size_t(kLargestSettingsFile))
-            return "larger than " + std::to_string(kLargestSettingsFile / 1024) + " KB";
-    }
-}
-
 // The file's text; nothing when there is no such file, or when it cannot be used, and
 // then it is named on stderr.
 std::optional<std::string> ReadSettingsFile(const std::string& file) {
-    // Not blocking: opening a named pipe for reading waits for a writer.
-    int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
-        return std::nullopt;
-    std::string text;
-    std::string why = fd < 0 ? g_strerror(errno) : ReadRegularFile(fd, &text);
-    if (fd >= 0)
-        close(fd);
-    if (why.empty())
-        return text;
-    std::fprintf(stderr, "veilpane: ignoring %s: %s\n", file.c_str(), why.c_str());
-    return std::nullopt;
+    std::string why;
+    std::optional<std::string> text = vp::ReadSmallFile(file, kLargestSettingsFile, &why);
+    if (!why.empty())
+        std::fprintf(stderr, "veilpane: ignoring %s: %s\n", file.c_str(), why.c_str());
+    return text;
 }
 
 // The value from the first file that has one; files that cannot be used are named.

@@ -1,21 +1,19 @@
 // What the program remembers for the user between runs, in a key file in the user's
 // data folder: read once, written whole and atomically on every change.
 #include "platform/app.h"
+#include "platform/gtk/small_file.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 namespace {
 
 // Anything larger is not a file of ours.
-constexpr off_t kLargestStateFile = 64 * 1024;
+constexpr std::size_t kLargestStateFile = 64 * 1024;
 
 std::string StateFolder() {
     return std::string(g_get_user_data_dir()) + "/" +
@@ -26,40 +24,15 @@ std::string StateFile() {
     return StateFolder() + "/state.conf";
 }
 
-// The file's text; empty when there is none. Never waits on a pipe or a device.
-bool ReadStateFile(const std::string& file, std::string* text, std::string* why) {
-    int fd = g_open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd < 0) {
-        int failure = errno;
-        if (failure != ENOENT)
-            *why = g_strerror(failure);
-        return failure == ENOENT;
-    }
-    struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestStateFile;
-    if (!ok)
-        *why = "not a small regular file";
-    char buffer[4096];
-    for (ssize_t n; ok && (n = read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            *why = g_strerror(errno);
-            ok = false;
-        } else {
-            text->append(buffer, size_t(n));
-        }
-    }
-    close(fd);
-    return ok;
-}
-
 GKeyFile* State() {
     static GKeyFile* keys = [] {
         GKeyFile* loaded = g_key_file_new();
-        std::string file = StateFile(), text, why;
+        std::string file = StateFile(), why;
         GError* error = nullptr;
-        bool read = ReadStateFile(file, &text, &why);
-        if (read && !text.empty() &&
-            !g_key_file_load_from_data(loaded, text.data(), text.size(), G_KEY_FILE_NONE, &error)) {
+        std::optional<std::string> text = vp::ReadSmallFile(file, kLargestStateFile, &why);
+        if (text && !text->empty() &&
+            !g_key_file_load_from_data(loaded, text->data(), text->size(), G_KEY_FILE_NONE,
+                                       &error)) {
             why = error->message;
             g_clear_error(&error);
         }
