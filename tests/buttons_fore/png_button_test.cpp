@@ -2,6 +2,7 @@
 // of the strip per state, composited over the skin, and BN_CLICKED once per click.
 #include "buttons_fore/pair.h"
 #include "buttons_fore/strip.h"
+#include "support/process.h"
 #include "support/shots.h"
 #include "support/stderr_capture.h"
 #include "support/wait.h"

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace vptest::e2e {
 namespace {
@@ -340,13 +339,6 @@ std::filesystem::path StateFile(const UserDirs& dirs) {
     return dirs.DataHome() / "veilpane" / "state.conf";
 }
 
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class GameZoom : public GameKeys {
 protected:
     // Waits until the page lays out at this zoom: its CSS width is the window's divided
@@ -390,8 +382,8 @@ TEST_F(GameZoom, StepsInAndOutAndBackTo100AndTheHostKeepsItsZoomAcrossRuns) {
     }
     for (const char* key : {"=", "+", "-", "0"})
         EXPECT_EQ(KeyDowns(key), 0) << "Ctrl+" << key << " reached the page";
-    EXPECT_NE(ReadAll(StateFile(Dirs())).find("s1.localhost=125"), std::string::npos)
-        << ReadAll(StateFile(Dirs()));
+    EXPECT_NE(ReadFile(StateFile(Dirs())).find("s1.localhost=125"), std::string::npos)
+        << ReadFile(StateFile(Dirs()));
     // Other keys still go to the game.
     X().Key(XK_Up);
     EXPECT_TRUE(WaitForKeyDown("/play", "ArrowUp", m_from));
@@ -414,27 +406,20 @@ TEST_F(GameZoom, ACorruptStateFileIsIgnoredWithOneLineAndWrittenAnew) {
     auto game = EnterGame();
     ASSERT_TRUE(game);
     EXPECT_TRUE(WaitForZoom(*game, 100));
-    auto linesAboutTheFile = [&] {
-        std::istringstream err(App().Stderr());
-        int lines = 0;
-        for (std::string line; std::getline(err, line);)
-            lines += line.find("state.conf") != std::string::npos;
-        return lines;
-    };
-    EXPECT_EQ(linesAboutTheFile(), 1) << App().Stderr();
+    EXPECT_EQ(CountLines(App().Stderr(), "state.conf"), 1) << App().Stderr();
 
     X().Key(XK_equal, {XK_Control_L});
     EXPECT_TRUE(WaitForZoom(*game, 110));
     EXPECT_TRUE(WaitUntil([&] {
-        return ReadAll(StateFile(Dirs())) == "[zoom]\ns1.localhost=110\n";
-    })) << ReadAll(StateFile(Dirs()));
+        return ReadFile(StateFile(Dirs())) == "[zoom]\ns1.localhost=110\n";
+    })) << ReadFile(StateFile(Dirs()));
     // Written whole in one step: nothing half-written is left beside it.
     int files = 0;
     for ([[maybe_unused]] auto& entry :
          std::filesystem::directory_iterator(StateFile(Dirs()).parent_path()))
         files += entry.path().filename().string().rfind("state.conf", 0) == 0;
     EXPECT_EQ(files, 1);
-    EXPECT_EQ(linesAboutTheFile(), 1) << App().Stderr();
+    EXPECT_EQ(CountLines(App().Stderr(), "state.conf"), 1) << App().Stderr();
     EndFromGame(*game);
 }
 

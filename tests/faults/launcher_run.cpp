@@ -135,15 +135,6 @@ std::vector<pid_t> WebProcesses(const std::vector<pid_t>& pids) {
     return result;
 }
 
-int CountLines(const std::string& text, const std::string& needle) {
-    std::istringstream lines(text);
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line))
-        count += line.find(needle) != std::string::npos;
-    return count;
-}
-
 std::optional<Point> FindRetryButton(const Picture& screen, Point origin, int width, int height) {
     constexpr uint32_t kBackground = 0x0f0c1a, kButton = 0x3d2f5e, kButtonHovered = 0x4d3b74;
     auto at = [&](int x, int y) -> uint32_t {

@@ -44,9 +44,6 @@ int BuildDefaultPort();
 // Web processes (WebKitWebProcess) among these, newest first.
 std::vector<pid_t> WebProcesses(const std::vector<pid_t>& pids);
 
-// Lines of text that contain needle.
-int CountLines(const std::string& text, const std::string& needle);
-
 // The program's own page for an address it could not load, in a picture of a browser
 // whose page has its top-left corner at origin: the centre of its Retry button, or
 // nothing when that page is not what the browser shows.

@@ -259,4 +259,23 @@ std::vector<pid_t> Process::WaitForNoDescendants(std::chrono::milliseconds timeo
     return Descendants();
 }
 
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+int CountLines(const std::string& text, const std::string& part) {
+    return int(LinesWith(text, part).size());
+}
+
 } // namespace vptest

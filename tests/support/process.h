@@ -79,4 +79,8 @@ std::string DescribeProcesses(const std::vector<pid_t>& pids);
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 
+// The lines of text that contain part, and how many there are.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part);
+int CountLines(const std::string& text, const std::string& part);
+
 } // namespace vptest

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace vptest {
 
@@ -44,20 +43,5 @@ private:
     FILE* m_file;
     int m_saved = -1;
 };
-
-inline std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (line.find(part) != std::string::npos)
-            lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 } // namespace vptest

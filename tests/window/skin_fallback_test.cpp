@@ -4,6 +4,7 @@
 #include "platform/app.h"
 #include "platform/gdiplus.h"
 #include "support/demo_platform.h"
+#include "support/process.h"
 #include "support/shots.h"
 #include "support/skin.h"
 #include "support/stderr_capture.h"
