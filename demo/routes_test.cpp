@@ -10,10 +10,11 @@ namespace {
 
 constexpr unsigned long kMaxSlowMs = 60000;
 
-void add_page(Server& server, const char* path, const char* name) {
-    server.add_route(path, {"GET"}, [name](Server&, SoupServerMessage* msg, GHashTable*) {
-        respond_page(msg, name);
-    });
+// The embedded file at its own name: test/tall.html at /test/tall.html.
+void add_page(Server& server, const char* name) {
+    server.add_route(
+        std::string("/") + name, {"GET"},
+        [name](Server&, SoupServerMessage* msg, GHashTable*) { respond_page(msg, name); });
 }
 
 void cookie_page(Server&, SoupServerMessage* msg, GHashTable*) {
@@ -119,23 +120,13 @@ void attachment(Server&, SoupServerMessage* msg, GHashTable* query) {
 } // namespace
 
 void add_test_routes(Server& server) {
-    add_page(server, "/test/tall.html", "test/tall.html");
-    add_page(server, "/test/image.png", "test/image.png");
-    add_page(server, "/test/frame.html", "test/frame.html");
-    add_page(server, "/test/inner.html", "test/inner.html");
-    add_page(server, "/test/alert.html", "test/alert.html");
-    add_page(server, "/test/autoplay.html", "test/autoplay.html");
-    add_page(server, "/test/keys.html", "test/keys.html");
-    add_page(server, "/test/media.html", "test/media.html");
-    add_page(server, "/test/colors.html", "test/colors.html");
-    add_page(server, "/test/later.html", "test/later.html");
-    for (const char* page :
-         {"downloads", "drop", "fullscreen", "hang", "memory", "popups", "print"}) {
-        std::string name = std::string("test/hostile_") + page + ".html";
-        server.add_route("/" + name, {"GET"}, [name](Server&, SoupServerMessage* msg, GHashTable*) {
-            respond_page(msg, name);
-        });
-    }
+    for (const char* name :
+         {"test/tall.html", "test/image.png", "test/frame.html", "test/inner.html",
+          "test/alert.html", "test/autoplay.html", "test/keys.html", "test/media.html",
+          "test/colors.html", "test/later.html", "test/hostile_downloads.html",
+          "test/hostile_drop.html", "test/hostile_fullscreen.html", "test/hostile_hang.html",
+          "test/hostile_memory.html", "test/hostile_popups.html", "test/hostile_print.html"})
+        add_page(server, name);
     server.add_route("/test/attachment", {"GET"}, attachment);
     server.add_route("/test/cookie", {"GET"}, cookie_page);
     server.add_route("/test/slow", {"GET"}, slow_page);
