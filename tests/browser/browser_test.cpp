@@ -13,7 +13,6 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -46,24 +45,6 @@ struct Shared {
 };
 Shared g;
 
-// A default web browser that only writes down the addresses it is asked to open, found
-// by GIO through the user's data and config folders.
-void InstallDefaultBrowser(const vptest::UserDirs& dirs) {
-    g.openedLog = dirs.Home() / "opened.txt";
-    std::filesystem::path script = dirs.Home() / "record-address";
-    vptest::WriteFile(script,
-                      "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + g.openedLog.string() + "'\n");
-    chmod(script.c_str(), 0755);
-    vptest::WriteFile(
-        dirs.DataHome() / "applications" / "vptest-browser.desktop",
-        "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
-            " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
-            "NoDisplay=true\n");
-    vptest::WriteFile(dirs.ConfigHome() / "mimeapps.list",
-                      "[Default Applications]\nx-scheme-handler/http=vptest-browser.desktop\n"
-                      "x-scheme-handler/https=vptest-browser.desktop\n");
-}
-
 class BrowserEnvironment : public testing::Environment {
 public:
     void SetUp() override {
@@ -76,7 +57,7 @@ public:
             else
                 unsetenv(name.c_str());
         }
-        InstallDefaultBrowser(*g.dirs);
+        g.openedLog = g.dirs->InstallRecordingBrowser();
         ASSERT_TRUE(StartBrowserToolkit()) << "no X display " << g.session->DisplayName();
         g.platform = std::make_unique<vptest::DemoPlatform>();
     }

@@ -1,23 +1,12 @@
 #include "hostile/hostile_run.h"
 
-#include <sys/stat.h>
-
 #include <sstream>
 
 namespace vptest::hostile {
 
 void HostileRun::SetUp() {
     LauncherRun::SetUp();
-    m_openedLog = Dirs().Home() / "opened.txt";
-    std::filesystem::path script = Dirs().Home() / "record-address";
-    WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_openedLog.string() + "'\n");
-    chmod(script.c_str(), 0755);
-    WriteFile(Dirs().DataHome() / "applications" / "vptest-browser.desktop",
-              "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
-                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
-    WriteFile(Dirs().ConfigHome() / "mimeapps.list",
-              "[Default Applications]\nx-scheme-handler/http=vptest-browser.desktop\n"
-              "x-scheme-handler/https=vptest-browser.desktop\n");
+    m_openedLog = Dirs().InstallRecordingBrowser();
 }
 
 std::vector<std::string> HostileRun::Opened() const {

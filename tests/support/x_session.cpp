@@ -295,4 +295,18 @@ void UserDirs::SetLoginUrl(const std::string& url) const {
     WriteFile(ConfigHome() / "veilpane" / "veilpane.conf", "[platform]\nlogin_url=" + url + "\n");
 }
 
+std::filesystem::path UserDirs::InstallRecordingBrowser() const {
+    std::filesystem::path log = Home() / "opened.txt";
+    std::filesystem::path script = Home() / "record-address";
+    WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.string() + "'\n");
+    chmod(script.c_str(), 0755);
+    WriteFile(DataHome() / "applications" / "vptest-browser.desktop",
+              "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
+                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
+    WriteFile(ConfigHome() / "mimeapps.list",
+              "[Default Applications]\nx-scheme-handler/http=vptest-browser.desktop\n"
+              "x-scheme-handler/https=vptest-browser.desktop\n");
+    return log;
+}
+
 } // namespace vptest

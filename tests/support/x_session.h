@@ -90,6 +90,10 @@ public:
     Environment EnvironmentFor(const XSession& session) const;
     // Points the launcher at this login page (veilpane/veilpane.conf in the config folder).
     void SetLoginUrl(const std::string& url) const;
+    // Makes the user's default web browser one that only writes down the addresses it
+    // is asked to open, one a line, in the file returned (GIO finds it through these
+    // data and config folders).
+    std::filesystem::path InstallRecordingBrowser() const;
 
 private:
     TempDir m_dir;
