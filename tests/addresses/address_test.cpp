@@ -7,7 +7,9 @@
 
 namespace {
 
-CString U(const char* utf8) { return CString::FromUtf8(utf8); }
+CString U(const char* utf8) {
+    return CString::FromUtf8(utf8);
+}
 
 TEST(GameAddress, OnlyWebAddressesWithUsernameAfterTheStartOpenTheGame) {
     struct Case {
@@ -59,8 +61,7 @@ TEST(GameAddress, TheLabelIsTheHostsFirstLabel) {
 }
 
 TEST(GameAddress, NonAsciiAndLongAddressesKeepTheirCharacters) {
-    EXPECT_EQ(HostLabelOf(U("http://伺服器.example.net/?username=玩家"), U("")).ToUtf8(),
-              "伺服器");
+    EXPECT_EQ(HostLabelOf(U("http://伺服器.example.net/?username=玩家"), U("")).ToUtf8(), "伺服器");
     std::string longQuery = "http://s4.example.net/play?username=" + std::string(65536, 'a');
     EXPECT_TRUE(IsGameAddress(U(longQuery.c_str())));
     EXPECT_EQ(HostLabelOf(U(longQuery.c_str()), U("")).ToUtf8(), "s4");
@@ -92,8 +93,8 @@ TEST(LoginAddress, OnlyHttpAndHttpsSettingsAreUsed) {
         bool complains;
     } cases[] = {
         {"", "http://localhost:47810/client_login.html", false},
-        {"https://play.example.net/client_login.html",
-         "https://play.example.net/client_login.html", false},
+        {"https://play.example.net/client_login.html", "https://play.example.net/client_login.html",
+         false},
         {"http://127.0.0.1:9000/client_login.html", "http://127.0.0.1:9000/client_login.html",
          false},
         {"play.example.net/client_login.html", "http://localhost:47810/client_login.html", true},
