@@ -3,7 +3,6 @@
 #include "support/skin.h"
 #include "support/x_session.h"
 
-
 #include <algorithm>
 #include <sstream>
 
@@ -66,11 +65,6 @@ int ShownFrame(const Picture& screen, int backX, int backY, const ButtonPlace& p
             return frame;
     }
     return 0;
-}
-
-const SkinImage& Skin() {
-    static const SkinImage skin;
-    return skin;
 }
 
 const Strip& MinimizeStrip() {

@@ -52,7 +52,6 @@ FrameCheck CompareFrame(const Picture& screen, int backX, int backY, const Butto
 // The frame (1 to 4) that the screen shows exactly, or 0.
 int ShownFrame(const Picture& screen, int backX, int backY, const ButtonPlace& place);
 
-const SkinImage& Skin();
 const Strip& MinimizeStrip();
 const Strip& CloseStrip();
 

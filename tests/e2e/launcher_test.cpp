@@ -22,11 +22,6 @@
 namespace vptest::e2e {
 namespace {
 
-const SkinImage& Skin() {
-    static const SkinImage skin;
-    return skin;
-}
-
 // What the screen shows for a skin pixel with nothing of the fore window over it.
 uint32_t SkinOnScreen(int x, int y) {
     return SkinImage::Over(Skin().At(x, y), XSession::kRootColour);

@@ -92,11 +92,6 @@ bool PointerFree(Display* display) {
     return true;
 }
 
-const SkinImage& Skin() {
-    static const SkinImage skin;
-    return skin;
-}
-
 } // namespace
 
 Point LauncherRun::DragHandle() {

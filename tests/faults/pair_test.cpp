@@ -12,11 +12,6 @@ namespace {
 
 constexpr uint32_t kPageColour = 0xff00ff; // the test pages' background
 
-const SkinImage& Skin() {
-    static const SkinImage skin;
-    return skin;
-}
-
 // What a player sees of the pair: the page exactly where the skin's panel frames it,
 // with the skin around it. Empty when it does not look so; else how it failed.
 std::string PairSeenWhole(const Picture& screen) {

@@ -95,4 +95,9 @@ uint32_t SkinImage::Over(const SkinPixel& pixel, uint32_t background) {
     return out;
 }
 
+const SkinImage& Skin() {
+    static const SkinImage skin;
+    return skin;
+}
+
 } // namespace vptest

@@ -56,4 +56,7 @@ private:
     std::vector<uint32_t> m_argb; // premultiplied, as cairo decodes it
 };
 
+// The program's skin, read once.
+const SkinImage& Skin();
+
 } // namespace vptest

@@ -19,11 +19,6 @@ namespace {
 
 constexpr const char* kTitle = "Orlandel";
 
-const SkinImage& Skin() {
-    static const SkinImage skin;
-    return skin;
-}
-
 struct Point {
     int x, y;
 };
