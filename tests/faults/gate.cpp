@@ -132,7 +132,6 @@ void Gate::Run() {
                 int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client < 0)
                     continue;
-                ++m_connections;
                 {
                     std::lock_guard<std::mutex> hold(m_lock);
                     m_accepted.push_back(std::chrono::steady_clock::now());

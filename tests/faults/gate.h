@@ -31,7 +31,6 @@ public:
     std::string Url(const std::string& path) const;
     // Through passes every connection on to this loopback port.
     void Set(Mode mode, int throughPort = 0);
-    int Connections() const { return m_connections; }
     // Connections that come within a second of the one before count as one try: the
     // network library tries a second connection at once when the first is hung up on.
     int Tries() const;
@@ -44,7 +43,6 @@ private:
     std::vector<std::chrono::steady_clock::time_point> m_accepted;
     Mode m_mode = Mode::Closed;
     int m_throughPort = 0;
-    std::atomic<int> m_connections{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
