@@ -5,7 +5,6 @@
 
 #include <X11/keysym.h>
 
-#include <sstream>
 #include <thread>
 
 namespace vptest::faults {
@@ -27,12 +26,9 @@ void PrintTo(const UnreachableCase& c, std::ostream* os) {
 }
 
 std::string FailureLines(const std::string& stderrText) {
-    std::istringstream lines(stderrText);
-    std::string line, out;
-    while (std::getline(lines, line)) {
-        if (line.find(kFailureLine) != std::string::npos)
-            out += line + "\n";
-    }
+    std::string out;
+    for (const std::string& line : LinesWith(stderrText, kFailureLine))
+        out += line + "\n";
     return out;
 }
 
