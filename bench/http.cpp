@@ -24,8 +24,8 @@ std::string ReadString(const std::string& json, size_t& at) {
 }
 
 void SkipSpace(const std::string& json, size_t& at) {
-    while (at < json.size() && (json[at] == ' ' || json[at] == '\n' || json[at] == '\t' ||
-                                json[at] == '\r'))
+    while (at < json.size() &&
+           (json[at] == ' ' || json[at] == '\n' || json[at] == '\t' || json[at] == '\r'))
         ++at;
 }
 

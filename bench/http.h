@@ -14,7 +14,6 @@ struct Report {
     std::string type, page, key;
     long seq = 0;
     long inner_width = 0; // the play page says how wide its view is
-
 };
 
 // The reports in a /reports answer (flat JSON objects with string or number members).

@@ -178,7 +178,9 @@ ProcessTree::ProcessTree(const std::vector<std::string>& argv,
     setpgid(m_leader, m_leader);
 }
 
-ProcessTree::~ProcessTree() { Stop(); }
+ProcessTree::~ProcessTree() {
+    Stop();
+}
 
 bool ProcessTree::LeaderAlive() {
     ReapAny(m_leader, &m_reaped);

@@ -34,9 +34,9 @@ public:
     Memory MemoryNow();
 
     struct Cpu {
-        long long ticks = 0;        // utime + stime, in clock ticks
-        long long runtime_ns = 0;   // schedstat of the live threads
-        long long switches = 0;     // voluntary + involuntary, all live threads
+        long long ticks = 0;      // utime + stime, in clock ticks
+        long long runtime_ns = 0; // schedstat of the live threads
+        long long switches = 0;   // voluntary + involuntary, all live threads
         long long main_switches = 0;
         int threads = 0;
         // By "process/thread" name: switches and run time.

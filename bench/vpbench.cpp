@@ -47,7 +47,8 @@ constexpr int kTolerance = 12;
 // Where the launcher's login browser sits on the skin, and a field in its page.
 constexpr int kBrowserX = 585, kBrowserY = 169, kBrowserW = 540, kBrowserH = 360;
 constexpr int kNameFieldX = 370, kNameFieldY = 120;
-constexpr const char* kGameTitle = "Orlandel s1 (F5\xe5\x88\xb7\xe6\x96\xb0\xe9\xa1\xb5\xe9\x9d\xa2)";
+constexpr const char* kGameTitle =
+    "Orlandel s1 (F5\xe5\x88\xb7\xe6\x96\xb0\xe9\xa1\xb5\xe9\x9d\xa2)";
 
 // Set by SIGINT or SIGTERM: the round stops and its processes are ended.
 volatile sig_atomic_t g_stop = 0;
@@ -62,7 +63,9 @@ void Pause(double seconds) {
     }
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 struct Args {
     std::map<std::string, std::string> options;
@@ -103,12 +106,10 @@ std::vector<SkinSample> PickSkinSamples(const std::string& png) {
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     int stride = cairo_image_surface_get_stride(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
-    auto at = [&](int x, int y) {
-        return reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-    };
+    auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x]; };
     auto covered = [&](int x, int y) {
-        bool browser = x > kBrowserX - 12 && x < kBrowserX + kBrowserW + 12 &&
-                       y > kBrowserY - 12 && y < kBrowserY + kBrowserH + 12;
+        bool browser = x > kBrowserX - 12 && x < kBrowserX + kBrowserW + 12 && y > kBrowserY - 12 &&
+                       y < kBrowserY + kBrowserH + 12;
         bool buttons = x > 1140 && x < 1250 && y > 85 && y < 155;
         return browser || buttons;
     };
@@ -148,8 +149,7 @@ public:
         : m_kind(args.Get("kind")), m_round(args.Get("round", "0")),
           m_port(std::stoi(args.Get("port"))), m_x(args.Get("display")),
           m_settle(std::stod(args.Get("settle", "2"))), m_idle(std::stod(args.Get("idle", "10"))),
-          m_signIn(args.Get("sign-in", "1") == "1"),
-          m_command(args.command) {
+          m_signIn(args.Get("sign-in", "1") == "1"), m_command(args.command) {
         if (m_kind == "veilpane")
             m_samples = PickSkinSamples(args.Get("skin"));
     }
@@ -334,22 +334,24 @@ bool Round::SignIn(const WindowInfo& skin, ProcessTree& tree) {
                          return w && w->viewable;
                      }};
     Milestone visible{"game_window_visible", [&] {
-                          auto w = Client([](const WindowInfo& c) { return c.title == kGameTitle; });
+                          auto w =
+                              Client([](const WindowInfo& c) { return c.title == kGameTitle; });
                           return w && Drawn(*w);
                       }};
     // The play page is near black but for its player in the middle, a few orbs and
     // stars; the empty view before it is white.
-    Milestone painted{"game_page_painted", [&] {
-                          auto w = Client([](const WindowInfo& c) { return c.title == kGameTitle; });
-                          if (!w || !w->viewable)
-                              return false;
-                          int dark = 0;
-                          for (auto [fx, fy] : {std::pair{0.1, 0.3}, {0.9, 0.7}, {0.3, 0.8}})
-                              dark += ColourDistance(m_x.Pixel(w->x + int(w->width * fx),
-                                                               w->y + int(w->height * fy)),
-                                                     0) < 0x30;
-                          return dark >= 2;
-                      }};
+    Milestone painted{
+        "game_page_painted", [&] {
+            auto w = Client([](const WindowInfo& c) { return c.title == kGameTitle; });
+            if (!w || !w->viewable)
+                return false;
+            int dark = 0;
+            for (auto [fx, fy] : {std::pair{0.1, 0.3}, {0.9, 0.7}, {0.3, 0.8}})
+                dark +=
+                    ColourDistance(m_x.Pixel(w->x + int(w->width * fx), w->y + int(w->height * fy)),
+                                   0) < 0x30;
+            return dark >= 2;
+        }};
     // The launcher's own 540-pixel view may load the game address too; the game
     // window's page is the wide one.
     Milestone loaded{"game_page_load",
@@ -590,14 +592,14 @@ int Summary(const std::string& path) {
     };
     double chromium_loaded = median("login_page_load_ms", "chromium");
     Goal goals[] = {
-        {"skin visible / chromium's page loaded", median("window_visible_ms", "veilpane") /
-                                                      chromium_loaded, 0.2, "x"},
-        {"login page loaded / chromium's", median("login_page_load_ms", "veilpane") /
-                                               chromium_loaded, 0.8, "x"},
-        {"PSS with login page / chromium's", median("pss_login_mib", "veilpane") /
-                                                 median("pss_login_mib", "chromium"), 0.6, "x"},
-        {"idle CPU / chromium's", median("idle_cpu_ms", "veilpane") /
-                                      median("idle_cpu_ms", "chromium"), 0.5, "x"},
+        {"skin visible / chromium's page loaded",
+         median("window_visible_ms", "veilpane") / chromium_loaded, 0.2, "x"},
+        {"login page loaded / chromium's",
+         median("login_page_load_ms", "veilpane") / chromium_loaded, 0.8, "x"},
+        {"PSS with login page / chromium's",
+         median("pss_login_mib", "veilpane") / median("pss_login_mib", "chromium"), 0.6, "x"},
+        {"idle CPU / chromium's",
+         median("idle_cpu_ms", "veilpane") / median("idle_cpu_ms", "chromium"), 0.5, "x"},
         {"sign-in -> game window visible", median("nav_to_game_window_visible_ms", "veilpane"),
          1100, "ms"},
     };
@@ -610,7 +612,9 @@ int Summary(const std::string& path) {
     return 0;
 }
 
-int Sweep(const Args& args) { return EndPidsWithEnv(args.Get("tag")); }
+int Sweep(const Args& args) {
+    return EndPidsWithEnv(args.Get("tag"));
+}
 
 int PaintRoot(const Args& args) {
     XScreen x(args.Get("display"));

@@ -11,7 +11,9 @@ namespace vpbench {
 namespace {
 
 // Windows come and go while we look at them: a vanished window is not an error.
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 int Shift(unsigned long mask) {
     int shift = 0;
@@ -40,10 +42,16 @@ XScreen::~XScreen() {
         XCloseDisplay(m_display);
 }
 
-int XScreen::Width() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
-int XScreen::Height() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
+int XScreen::Width() const {
+    return DisplayWidth(m_display, DefaultScreen(m_display));
+}
+int XScreen::Height() const {
+    return DisplayHeight(m_display, DefaultScreen(m_display));
+}
 
-Atom XScreen::Intern(const char* name) { return XInternAtom(m_display, name, False); }
+Atom XScreen::Intern(const char* name) {
+    return XInternAtom(m_display, name, False);
+}
 
 std::string XScreen::Text(Window w, Atom property) {
     Atom type;
@@ -51,8 +59,8 @@ std::string XScreen::Text(Window w, Atom property) {
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string out;
-    if (XGetWindowProperty(m_display, w, property, 0, 1024, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(m_display, w, property, 0, 1024, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
         data && format == 8)
         out.assign(reinterpret_cast<char*>(data), count);
     if (data)
@@ -66,12 +74,13 @@ std::vector<WindowInfo> XScreen::Clients() {
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, m_root, Intern("_NET_CLIENT_LIST"), 0, 4096, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
+    if (XGetWindowProperty(m_display, m_root, Intern("_NET_CLIENT_LIST"), 0, 4096, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) != Success ||
         !data) {
         return out;
     }
-    std::vector<Window> ids(reinterpret_cast<Window*>(data), reinterpret_cast<Window*>(data) + count);
+    std::vector<Window> ids(reinterpret_cast<Window*>(data),
+                            reinterpret_cast<Window*>(data) + count);
     XFree(data);
     for (Window w : ids) {
         WindowInfo info;
@@ -148,10 +157,10 @@ bool XScreen::HasWindowManager() {
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    bool found = XGetWindowProperty(m_display, m_root, Intern("_NET_SUPPORTING_WM_CHECK"), 0, 1,
-                                    False, XA_WINDOW, &type, &format, &count, &after,
-                                    &data) == Success &&
-                 data && count == 1;
+    bool found =
+        XGetWindowProperty(m_display, m_root, Intern("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1;
     if (data)
         XFree(data);
     return found;
@@ -189,7 +198,9 @@ void XScreen::Type(const std::string& text) {
     }
 }
 
-void XScreen::Sync() { XSync(m_display, False); }
+void XScreen::Sync() {
+    XSync(m_display, False);
+}
 
 int ColourDistance(uint32_t a, uint32_t b) {
     int worst = 0;

@@ -13,11 +13,11 @@ namespace vpbench {
 
 struct WindowInfo {
     Window id = 0;
-    std::string title;     // _NET_WM_NAME, else WM_NAME
-    std::string instance;  // WM_CLASS
+    std::string title;    // _NET_WM_NAME, else WM_NAME
+    std::string instance; // WM_CLASS
     std::string cls;
     bool viewable = false;
-    int x = 0, y = 0;      // on the root
+    int x = 0, y = 0; // on the root
     int width = 0, height = 0;
 };
 

@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,7 +41,9 @@ constexpr Rgb mix(Rgb a, Rgb b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-void set(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
+void set(cairo_t* cr, Rgb c, double a = 1.0) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, a);
+}
 
 void stop(cairo_pattern_t* p, double off, Rgb c, double a = 1.0) {
     cairo_pattern_add_color_stop_rgba(p, off, c.r, c.g, c.b, a);
@@ -94,7 +96,9 @@ Pattern radial(double cx, double cy, double r0, double r1) {
     return Pattern{cairo_pattern_create_radial(cx, cy, r0, cx, cy, r1)};
 }
 
-void use(cairo_t* cr, const Pattern& p) { cairo_set_source(cr, p.get()); }
+void use(cairo_t* cr, const Pattern& p) {
+    cairo_set_source(cr, p.get());
+}
 
 void write_png(cairo_surface_t* s, const std::filesystem::path& path) {
     cairo_surface_flush(s);
@@ -122,14 +126,16 @@ void blur_a8(cairo_surface_t* s, int radius, int passes) {
 
     std::vector<double> px(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = data[y * stride + x];
+        for (int x = 0; x < w; ++x)
+            px[static_cast<size_t>(y) * w + x] = data[y * stride + x];
 
     const double norm = 1.0 / (2 * radius + 1);
     std::vector<double> prefix(static_cast<size_t>(std::max(w, h)) + 1);
     auto run = [&](int count, int len, auto at) {
         for (int line = 0; line < count; ++line) {
             prefix[0] = 0;
-            for (int i = 0; i < len; ++i) prefix[i + 1] = prefix[i] + at(line, i);
+            for (int i = 0; i < len; ++i)
+                prefix[i + 1] = prefix[i] + at(line, i);
             for (int i = 0; i < len; ++i) {
                 const int lo = std::max(0, i - radius);
                 const int hi = std::min(len, i + radius + 1);
@@ -157,7 +163,8 @@ Surface soft_mask(int w, int h, double grow, int radius, int passes,
     cairo_set_line_join(cr.get(), CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_width(cr.get(), grow * 2);
     shape(cr.get());
-    if (radius > 0) blur_a8(m.get(), radius * g_scale, passes);
+    if (radius > 0)
+        blur_a8(m.get(), radius * g_scale, passes);
     return m;
 }
 
@@ -207,9 +214,12 @@ void text_path_centered(cairo_t* cr, std::string_view text, double cx, double ba
         // Keep UTF-8 sequences together so tracking never splits a character.
         size_t n = 1;
         const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xf0) n = 4;
-        else if (lead >= 0xe0) n = 3;
-        else if (lead >= 0xc0) n = 2;
+        if (lead >= 0xf0)
+            n = 4;
+        else if (lead >= 0xe0)
+            n = 3;
+        else if (lead >= 0xc0)
+            n = 2;
         glyphs.emplace_back(text.substr(i, n));
         i += n;
     }
@@ -267,7 +277,8 @@ void shield_path(cairo_t* cr, double cx, double top, double w, double h) {
     cairo_new_sub_path(cr);
     cairo_move_to(cr, l, top + h * 0.04);
     cairo_curve_to(cr, cx - w * 0.25, top + h * 0.07, cx - w * 0.1, top + h * 0.02, cx, top);
-    cairo_curve_to(cr, cx + w * 0.1, top + h * 0.02, cx + w * 0.25, top + h * 0.07, r, top + h * 0.04);
+    cairo_curve_to(cr, cx + w * 0.1, top + h * 0.02, cx + w * 0.25, top + h * 0.07, r,
+                   top + h * 0.04);
     cairo_line_to(cr, r, top + h * 0.46);
     cairo_curve_to(cr, r, top + h * 0.76, cx + w * 0.2, top + h * 0.9, cx, top + h);
     cairo_curve_to(cr, cx - w * 0.2, top + h * 0.9, l, top + h * 0.76, l, top + h * 0.46);
@@ -315,8 +326,8 @@ constexpr int W = 1348, H = 682;
 // Outline: a pointed arch over the artwork on the left, a flat-topped panel
 // on the right, joined by a soft step along the bottom.
 constexpr double L = 44, R = 1304, T = 80;
-constexpr double ArtR = 552;                // right edge of the artwork
-constexpr double ArtCx = (L + ArtR) / 2;    // 298
+constexpr double ArtR = 552;             // right edge of the artwork
+constexpr double ArtCx = (L + ArtR) / 2; // 298
 constexpr double PeakY = 34;
 constexpr double BottomArt = 636, BottomPanel = 608;
 constexpr double Corner = 26;
@@ -388,7 +399,8 @@ void ridge_path(cairo_t* cr, const std::vector<double>& h, double x0, double x1,
     const int n = static_cast<int>(h.size()) - 1;
     cairo_new_path(cr);
     cairo_move_to(cr, x0, bottom);
-    for (int i = 0; i <= n; ++i) cairo_line_to(cr, x0 + (x1 - x0) * i / n, h[i]);
+    for (int i = 0; i <= n; ++i)
+        cairo_line_to(cr, x0 + (x1 - x0) * i / n, h[i]);
     cairo_line_to(cr, x1, bottom);
     cairo_close_path(cr);
 }
@@ -425,7 +437,8 @@ void castle_path(cairo_t* cr, double dx, double dy) {
     cairo_close_path(cr);
     // Curtain wall with merlons
     cairo_rectangle(cr, 396, 352, 108, 40);
-    for (double x = 396; x < 504; x += 10) cairo_rectangle(cr, x, 345, 6, 8);
+    for (double x = 396; x < 504; x += 10)
+        cairo_rectangle(cr, x, 345, 6, 8);
     // Left tower and roof
     cairo_rectangle(cr, 392, 300, 22, 92);
     cairo_move_to(cr, 388, 302);
@@ -434,7 +447,8 @@ void castle_path(cairo_t* cr, double dx, double dy) {
     cairo_close_path(cr);
     // Keep
     cairo_rectangle(cr, 428, 270, 44, 86);
-    for (double x = 428; x < 472; x += 9) cairo_rectangle(cr, x, 264, 5, 7);
+    for (double x = 428; x < 472; x += 9)
+        cairo_rectangle(cr, x, 264, 5, 7);
     // Keep's tall spire tower
     cairo_rectangle(cr, 442, 222, 16, 50);
     cairo_move_to(cr, 438, 224);
@@ -511,7 +525,7 @@ void draw_sky(cairo_t* cr) {
         cairo_fill(cr);
     }
     // A handful of bright stars with glints.
-    const double bright[][3] = {{92, 112, 7}, {240, 92, 9}, {352, 128, 6},
+    const double bright[][3] = {{92, 112, 7},  {240, 92, 9},  {352, 128, 6},
                                 {510, 110, 8}, {188, 236, 5}, {60, 250, 6}};
     for (const auto& b : bright) {
         Pattern halo = radial(b[0], b[1], 0, b[2] * 2.2);
@@ -558,7 +572,8 @@ void draw_land(cairo_t* cr) {
     auto peaks = [](std::vector<double>& h, std::initializer_list<std::array<double, 3>> list) {
         for (size_t i = 0; i < h.size(); ++i) {
             const double t = static_cast<double>(i) / (h.size() - 1);
-            for (const auto& p : list) h[i] -= p[1] * std::max(0.0, 1 - std::abs(t - p[0]) / p[2]);
+            for (const auto& p : list)
+                h[i] -= p[1] * std::max(0.0, 1 - std::abs(t - p[0]) / p[2]);
         }
     };
     // Distant range, pale with haze.
@@ -670,7 +685,8 @@ void draw_land(cairo_t* cr) {
         const int n = static_cast<int>(h.size()) - 1;
         for (double x = L; x < ArtR + 4; x += trees.range(7, 17)) {
             // Leave a clearing under the title's middle so it reads cleanly.
-            if (x > 250 && x < 350 && trees.next() < 0.7) continue;
+            if (x > 250 && x < 350 && trees.next() < 0.7)
+                continue;
             const double t = (x - (L - 10)) / (ArtR - L + 20);
             const double ground = h[std::clamp(static_cast<int>(t * n), 0, n)] + 4;
             pine(cr, x, ground, trees.range(18, 42));
@@ -752,7 +768,8 @@ void draw_title(cairo_t* cr) {
         const double y = rng.range(420, 620);
         const double r = rng.range(0.6, 2.0);
         // Keep the letters themselves clean.
-        if (x > ArtCx - 200 && x < ArtCx + 200 && y > baseline - 70 && y < baseline + 44) continue;
+        if (x > ArtCx - 200 && x < ArtCx + 200 && y > baseline - 70 && y < baseline + 44)
+            continue;
         Pattern g = radial(x, y, 0, r * 4);
         stop(g.get(), 0, hex(0xffe0a0), 0.55);
         stop(g.get(), 1, hex(0xffc060), 0);
@@ -970,11 +987,13 @@ void draw_frame(cairo_t* cr) {
 
     // Gems at the middle of each side.
     const double mx = (BX0 + BX1) / 2, my = (BY0 + BY1) / 2;
-    const double mids[][3] = {{mx, BY0 - 7, 0}, {mx, BY1 + 7, 0}, {BX0 - 7, my, 1}, {BX1 + 7, my, 1}};
+    const double mids[][3] = {
+        {mx, BY0 - 7, 0}, {mx, BY1 + 7, 0}, {BX0 - 7, my, 1}, {BX1 + 7, my, 1}};
     for (const auto& m : mids) {
         cairo_save(cr);
         cairo_translate(cr, m[0], m[1]);
-        if (m[2] != 0) cairo_rotate(cr, kPi / 2);
+        if (m[2] != 0)
+            cairo_rotate(cr, kPi / 2);
         cairo_move_to(cr, -22, 0);
         cairo_curve_to(cr, -12, -4, -8, -9, 0, -10);
         cairo_curve_to(cr, 8, -9, 12, -4, 22, 0);
@@ -1132,7 +1151,8 @@ void draw_divider(cairo_t* cr) {
     cairo_rectangle(cr, x + 4, y0, 1, y1 - y0);
     set(cr, hex(0x140c04), 0.9);
     cairo_fill(cr);
-    for (double y : {111.0, 349.0, 580.0}) gem(cr, x + 0.5, y, 4, hex(0x8a5cff));
+    for (double y : {111.0, 349.0, 580.0})
+        gem(cr, x + 0.5, y, 4, hex(0x8a5cff));
 }
 
 void draw_trim(cairo_t* cr) {
@@ -1222,7 +1242,7 @@ Surface draw() {
     return out;
 }
 
-}  // namespace skin
+} // namespace skin
 
 // ---------------------------------------------------------------------------
 // Button strips
@@ -1232,8 +1252,8 @@ constexpr State kStates[] = {State::Normal, State::Hover, State::Pressed, State:
 
 struct ButtonLook {
     Rgb top, bottom, border, glyph;
-    double glyph_glow;  // 0 = none
-    double shift;       // pressed buttons sink by a pixel
+    double glyph_glow; // 0 = none
+    double shift;      // pressed buttons sink by a pixel
 };
 
 void button_face(cairo_t* cr, double x, double y, double w, double h, double r,
@@ -1328,7 +1348,8 @@ Surface draw_minimize() {
         }
         button_face(cr, 1.5, 1.5, FW - 3, FH - 3, 6, look, s == State::Pressed);
         const double d = look.shift;
-        if (look.glyph_glow > 0) glyph_glow(cr, FW / 2.0, 16, 10);
+        if (look.glyph_glow > 0)
+            glyph_glow(cr, FW / 2.0, 16, 10);
         // Engraved shadow, then the bar itself.
         cairo_rectangle(cr, 8 + d, 16 + d, 11, 3);
         set(cr, hex(0x000000), s == State::Disabled ? 0.2 : 0.5);
@@ -1354,7 +1375,8 @@ Surface draw_close() {
         }
         button_face(cr, 1.5, 1.5, FW - 3, FH - 3, 5, look, s == State::Pressed);
         const double cx = FW / 2.0 + look.shift, cy = FH / 2.0 + look.shift, a = 4.2;
-        if (look.glyph_glow > 0) glyph_glow(cr, cx, cy, 10);
+        if (look.glyph_glow > 0)
+            glyph_glow(cr, cx, cy, 10);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_width(cr, 2.4);
         for (double dy : {1.0, 0.0}) {
@@ -1528,7 +1550,7 @@ void write_icon_svg(const std::filesystem::path& path) {
         throw std::runtime_error("cannot write " + path.string());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

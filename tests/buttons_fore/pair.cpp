@@ -109,7 +109,7 @@ void Activate(XClient& x, XWindow w) {
 void MoveByWindowManager(XClient& x, XWindow w, int left, int top) {
     constexpr long kStaticGravity = 10, kX = 1 << 8, kY = 1 << 9;
     x.SendRootMessage(w, "_NET_MOVERESIZE_WINDOW",
-               {kStaticGravity | kX | kY | (kFromPager << 12), left, top, 0, 0});
+                      {kStaticGravity | kX | kY | (kFromPager << 12), left, top, 0, 0});
 }
 
 XWindow TransientFor(XClient& x, XWindow w) {
