@@ -5,8 +5,10 @@
 
 #include "platform/app.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,17 +83,24 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 // ---------------------------------------------------------------------------
 // Cookies.
 
+// Whether the cookie file is an SQLite database (or empty, as a new one is). Opened
+// without blocking and checked before reading: a named pipe would hold the start.
+bool IsCookieDatabase(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat info;
+    char header[16] = {};
+    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ssize_t got = regular ? read(fd, header, sizeof header) : -1;
+    close(fd);
+    return got == 0 || (got == 16 && std::memcmp(header, "SQLite format 3", 16) == 0);
+}
+
 // A cookie file that is not an SQLite database keeps every later sign-in from being
 // kept; it goes aside (with its journal files) so that a fresh one is made.
 void SetAsideBrokenCookieFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return;
-    char header[16] = {};
-    in.read(header, sizeof header);
-    std::streamsize got = in.gcount();
-    in.close();
-    if (got == 0 || (got == 16 && std::memcmp(header, "SQLite format 3", 16) == 0))
+    if (IsCookieDatabase(path))
         return;
     GDateTime* now = g_date_time_new_now_local();
     char* stamp = g_date_time_format(now, "%Y%m%d-%H%M%S");

@@ -2,16 +2,30 @@
 #include "hostile/hostile_run.h"
 
 #include <X11/keysym.h>
+#include <sys/stat.h>
 
 namespace vptest::hostile {
 namespace {
 
-class CookieFile : public HostileRun {};
+const std::string kGarbage = "this is not a database\n" + std::string(4096, '\x7f');
 
-TEST_F(CookieFile, DamagedOneIsSetAsideAndTheNextSignInIsKept) {
+// What lies where the cookie database should be.
+struct CookieFileCase {
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    bool isFile; // its text is kept aside as it was
+};
+
+void PrintTo(const CookieFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CookieFile : public HostileRun, public testing::WithParamInterface<CookieFileCase> {};
+
+TEST_P(CookieFile, DamagedOneIsSetAsideAndTheNextSignInIsKept) {
     std::filesystem::path folder = Dirs().DataHome() / "veilpane";
-    const std::string garbage = "this is not a database\n" + std::string(4096, '\x7f');
-    WriteFile(folder / "cookies.sqlite", garbage);
+    std::filesystem::create_directories(folder);
+    GetParam().make(folder / "cookies.sqlite");
 
     LaunchAtLoginPage();
     ASSERT_FALSE(HasFatalFailure());
@@ -31,7 +45,9 @@ TEST_F(CookieFile, DamagedOneIsSetAsideAndTheNextSignInIsKept) {
             aside.push_back(entry.path());
     }
     ASSERT_EQ(aside.size(), 1u) << "the damaged file was not set aside";
-    EXPECT_EQ(ReadFile(aside[0]), garbage);
+    if (GetParam().isFile) {
+        EXPECT_EQ(ReadFile(aside[0]), kGarbage);
+    }
 
     Demo().ClearReports();
     LaunchAtLoginPage();
@@ -42,6 +58,20 @@ TEST_F(CookieFile, DamagedOneIsSetAsideAndTheNextSignInIsKept) {
     EXPECT_EQ(CountLines(App().Stderr(), "corrupt"), 0) << App().Stderr();
     CloseWithButtonAndExpectExit();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, CookieFile,
+    testing::Values(
+        CookieFileCase{"NotADatabase",
+                       [](const std::filesystem::path& f) { WriteFile(f, kGarbage); }, true},
+        // Opening a named pipe to look at it would wait for a writer for ever.
+        CookieFileCase{
+            "ANamedPipe",
+            [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, false},
+        CookieFileCase{"AFolder",
+                       [](const std::filesystem::path& f) { std::filesystem::create_directory(f); },
+                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vptest::hostile
