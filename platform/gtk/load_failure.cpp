@@ -26,32 +26,6 @@ std::string ResourceText(const char* path) {
     return text;
 }
 
-std::string EscapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 void ReplaceAll(std::string& text, const std::string& marker, const std::string& value) {
     for (size_t at = text.find(marker); at != std::string::npos;
          at = text.find(marker, at + value.size()))
@@ -267,7 +241,9 @@ bool LoadFailure::Load(const char* kind, const char* uri) {
     if (address.size() > 400)
         address = address.substr(0, 400) + "…";
     ReplaceAll(page, "@KIND@", kind);
-    ReplaceAll(page, "@ADDRESS@", EscapeHtml(address));
+    char* escaped = g_markup_escape_text(address.c_str(), gssize(address.size()));
+    ReplaceAll(page, "@ADDRESS@", escaped);
+    g_free(escaped);
     m_alternateNext = true;
     webkit_web_view_load_alternate_html(m_view, page.c_str(), uri, nullptr);
     return true;
