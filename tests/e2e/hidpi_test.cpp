@@ -151,6 +151,8 @@ protected:
         Rect moved{start.x + dx, start.y + dy, start.width, start.height};
         bool moves = WaitUntil([&] { return GeometryOf(Back()) == moved; }, 3s);
         X().ReleaseButton();
+        EXPECT_TRUE(WaitUntil([&] { return X().PointerFree(); }))
+            << "the launcher kept the pointer after the release";
         EXPECT_TRUE(moves || GeometryOf(Back()) == start)
             << "a drag from " << at.x << "," << at.y << " by " << dx << "," << dy
             << " left the launcher at " << ToString(GeometryOf(Back())) << " from "

@@ -375,9 +375,11 @@ TEST_F(Launcher, PressOnTheSkinDragsBothWindowsTogetherLive) {
     SaveScreenshot(X(), "dragging");
     X().ReleaseButton();
     Rect end{start.x + kDx, start.y + kDy, start.width, start.height};
-    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(Fore()) == end && GeometryOf(Back()) == end; }))
-        << "after the release: back " << ToString(GeometryOf(Back())) << ", fore "
-        << ToString(GeometryOf(Fore()));
+    EXPECT_TRUE(WaitUntil([&] {
+        return GeometryOf(Fore()) == end && GeometryOf(Back()) == end && X().PointerFree();
+    })) << "after the release: back "
+        << ToString(GeometryOf(Back())) << ", fore " << ToString(GeometryOf(Fore()))
+        << ", pointer let go " << X().PointerFree();
     // The browser came along: it still takes keys.
     int seq = LastSeq() + 1;
     FocusLoginField(kNameField);

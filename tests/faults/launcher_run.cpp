@@ -80,18 +80,6 @@ std::vector<Window> PointerWindows(Display* display) {
     return chain;
 }
 
-// Nobody holds an active grab of the pointer (the program's move loop lets go of
-// it only when it has handled the release).
-bool PointerFree(Display* display) {
-    Window root = DefaultRootWindow(display);
-    if (XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None, None,
-                     CurrentTime) != GrabSuccess)
-        return false;
-    XUngrabPointer(display, CurrentTime);
-    XSync(display, False);
-    return true;
-}
-
 } // namespace
 
 Point LauncherRun::DragHandle() {
@@ -372,9 +360,7 @@ void LauncherRun::DragBothWindows(int dx, int dy, std::chrono::milliseconds step
     X().ReleaseButton();
     Rect end{start.x + dx, start.y + dy, start.width, start.height};
     EXPECT_TRUE(WaitUntil(
-        [&] {
-            return GeometryOf(m_back) == end && GeometryOf(m_fore) == end && PointerFree(X().Raw());
-        },
+        [&] { return GeometryOf(m_back) == end && GeometryOf(m_fore) == end && X().PointerFree(); },
         stepTimeout))
         << "after the drag: expected both at " << ToString(end) << " and the pointer let go, back "
         << ToString(GeometryOf(m_back)) << ", fore " << ToString(GeometryOf(m_fore));

@@ -426,6 +426,15 @@ void XClient::ReleaseButton(unsigned button) const {
     XSync(m_display, False);
 }
 
+bool XClient::PointerFree() const {
+    if (XGrabPointer(m_display, DefaultRootWindow(m_display), False, 0, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
+        return false;
+    XUngrabPointer(m_display, CurrentTime);
+    XSync(m_display, False);
+    return true;
+}
+
 void XClient::Click(int x, int y, unsigned button) const {
     MovePointer(x, y);
     PressButton(button);

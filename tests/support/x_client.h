@@ -104,6 +104,9 @@ public:
     void MovePointer(int x, int y) const;
     void PressButton(unsigned button = 1) const;
     void ReleaseButton(unsigned button = 1) const;
+    // Nobody holds an active grab of the pointer: a program's own move loop lets go of
+    // it only once it has handled the release, and a click before that goes to it.
+    bool PointerFree() const;
     void Click(int x, int y, unsigned button = 1) const;
     // Presses and releases the key with the modifiers held, e.g. Key(XK_F4, {XK_Alt_L}).
     void Key(XKeySym key, const std::vector<XKeySym>& modifiers = {}) const;
