@@ -46,14 +46,16 @@ TEST_P(LoginAddress, HandsOffExactlyWhenTheReportedAddressHasUsername) {
         if (fallback->Observable()) {
             EXPECT_TRUE(WaitUntil([&] { return fallback->LoginPageOpened(); }, 20s, 100ms))
                 << "the launcher did not open the default login page";
-        } else {
-            std::cout << "not waiting for the default login page: " << fallback->WhyNot() << "\n";
         }
         EXPECT_TRUE(LauncherShown()) << "the launcher hid";
         EXPECT_TRUE(GameWindows().empty()) << "a game window opened for " << c.login;
         SaveScreenshot(X(), "launcher");
     }
     CloseWithButtonAndExpectExit();
+    // Without the default page's request there was no moment after which a hand-off
+    // would have begun: the checks above may have come too early to see one.
+    if (fallback && !fallback->Observable())
+        GTEST_SKIP() << "not waited for the default login page: " << fallback->WhyNot();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -86,9 +86,6 @@ TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
     if (fallback.Observable()) {
         EXPECT_TRUE(WaitUntil([&] { return fallback.LoginPageOpened(); }, 20s, 100ms))
             << "the launcher did not open the default login page " << BuildDefaultLoginUrl();
-    } else {
-        std::cout << "not checking that " << BuildDefaultLoginUrl()
-                  << " is opened: " << fallback.WhyNot() << "\n";
     }
     EXPECT_EQ(Demo().GetCount("/client_login.html"), 0) << "the refused address was opened";
 
@@ -107,6 +104,10 @@ TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
     }
     SaveScreenshot(X());
     CloseWithButtonAndExpectExit();
+    // Every other check has run; a pass would claim the default page was opened.
+    if (!fallback.Observable())
+        GTEST_SKIP() << "not checked that " << BuildDefaultLoginUrl()
+                     << " is opened: " << fallback.WhyNot();
 }
 
 INSTANTIATE_TEST_SUITE_P(
