@@ -45,7 +45,7 @@ WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x
     impl->pushButton = true;
     impl->text = text;
     UpdateAccessibleName(impl);
-    Connect(impl, G_OBJECT(impl->widget), "draw", G_CALLBACK(OnButtonDraw));
+    impl->signals.Connect(impl->widget, "draw", G_CALLBACK(OnButtonDraw));
     ConnectInput(impl);
     return impl;
 }

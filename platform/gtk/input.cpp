@@ -285,16 +285,16 @@ void ConnectInput(WindowImpl* impl) {
                                       GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
                                       GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK |
                                       GDK_KEY_RELEASE_MASK);
-    GObject* object = G_OBJECT(widget);
-    Connect(impl, object, "button-press-event", G_CALLBACK(OnButton));
-    Connect(impl, object, "button-release-event", G_CALLBACK(OnButton));
-    Connect(impl, object, "motion-notify-event", G_CALLBACK(OnMotion));
-    Connect(impl, object, "enter-notify-event", G_CALLBACK(OnCrossing));
-    Connect(impl, object, "leave-notify-event", G_CALLBACK(OnCrossing));
+    Signals& signals = impl->signals;
+    signals.Connect(widget, "button-press-event", G_CALLBACK(OnButton));
+    signals.Connect(widget, "button-release-event", G_CALLBACK(OnButton));
+    signals.Connect(widget, "motion-notify-event", G_CALLBACK(OnMotion));
+    signals.Connect(widget, "enter-notify-event", G_CALLBACK(OnCrossing));
+    signals.Connect(widget, "leave-notify-event", G_CALLBACK(OnCrossing));
     if (impl->topLevel) {
-        Connect(impl, object, "key-press-event", G_CALLBACK(OnKey));
-        Connect(impl, object, "key-release-event", G_CALLBACK(OnKey));
-        Connect(impl, object, "focus-out-event", G_CALLBACK(OnFocusOut));
+        signals.Connect(widget, "key-press-event", G_CALLBACK(OnKey));
+        signals.Connect(widget, "key-release-event", G_CALLBACK(OnKey));
+        signals.Connect(widget, "focus-out-event", G_CALLBACK(OnFocusOut));
     }
 }
 

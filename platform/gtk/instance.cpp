@@ -19,6 +19,8 @@ constexpr const char* kObjectPath = "/net/orlandel/Veilpane";
 constexpr int kAnswerTimeoutMs = 25000;
 
 GApplication* g_application = nullptr;
+// The application's, for the life of the process.
+Signals g_applicationSignals{nullptr};
 Window g_selectionWindow = 0;
 Atom g_activateAtom = 0;
 
@@ -48,7 +50,7 @@ int NoAnswer(GError* error) {
 // simply goes on; the X selection below still finds a running copy.
 std::optional<int> CheckSessionBus() {
     g_application = g_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
-    g_signal_connect(g_application, "activate", G_CALLBACK(OnActivate), nullptr);
+    g_applicationSignals.Connect(g_application, "activate", G_CALLBACK(OnActivate));
     GError* error = nullptr;
     bool registered = g_application_register(g_application, nullptr, &error);
     // Registering asks a running copy what it offers: a copy that holds the name but

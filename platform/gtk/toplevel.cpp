@@ -159,12 +159,9 @@ gboolean OnUnmap(GtkWidget*, GdkEvent*, WindowImpl* impl) {
     return FALSE;
 }
 
-void OnCompositedChanged(GdkScreen*, GtkWidget* widget) {
-    WindowImpl* impl = ImplFromWidget(widget);
-    if (!impl)
-        return;
+void OnCompositedChanged(GdkScreen*, WindowImpl* impl) {
     UpdateShapes(impl);
-    gtk_widget_queue_draw(widget);
+    gtk_widget_queue_draw(impl->widget);
 }
 
 void SetRgbaVisual(GtkWidget* widget) {
@@ -192,13 +189,6 @@ WindowImpl* ImplFromWidget(GtkWidget* widget) {
             return impl;
     }
     return nullptr;
-}
-
-void Connect(WindowImpl* impl, GObject* object, const char* signal, GCallback callback,
-             bool after) {
-    gulong id = g_signal_connect_data(object, signal, callback, impl, nullptr,
-                                      after ? G_CONNECT_AFTER : GConnectFlags(0));
-    impl->signalIds.push_back(id);
 }
 
 WindowImpl* CreateTopLevel(CWnd* wnd, const DialogTemplate& dialog, WindowImpl* owner) {
@@ -229,15 +219,15 @@ WindowImpl* CreateTopLevel(CWnd* wnd, const DialogTemplate& dialog, WindowImpl* 
         gtk_window_set_transient_for(GTK_WINDOW(impl->widget), GTK_WINDOW(owner->widget));
     ApplyStyles(impl);
 
-    GObject* object = G_OBJECT(impl->widget);
-    Connect(impl, object, "delete-event", G_CALLBACK(OnDelete));
-    Connect(impl, object, "configure-event", G_CALLBACK(OnConfigure));
-    Connect(impl, object, "window-state-event", G_CALLBACK(OnWindowState));
-    Connect(impl, object, "draw", G_CALLBACK(OnDraw));
-    Connect(impl, object, "map-event", G_CALLBACK(OnMap), true);
-    Connect(impl, object, "unmap-event", G_CALLBACK(OnUnmap));
-    g_signal_connect_object(gtk_widget_get_screen(impl->widget), "composited-changed",
-                            G_CALLBACK(OnCompositedChanged), impl->widget, GConnectFlags(0));
+    Signals& signals = impl->signals;
+    signals.Connect(impl->widget, "delete-event", G_CALLBACK(OnDelete));
+    signals.Connect(impl->widget, "configure-event", G_CALLBACK(OnConfigure));
+    signals.Connect(impl->widget, "window-state-event", G_CALLBACK(OnWindowState));
+    signals.Connect(impl->widget, "draw", G_CALLBACK(OnDraw));
+    signals.Connect(impl->widget, "map-event", G_CALLBACK(OnMap), G_CONNECT_AFTER);
+    signals.Connect(impl->widget, "unmap-event", G_CALLBACK(OnUnmap));
+    signals.Connect(gtk_widget_get_screen(impl->widget), "composited-changed",
+                    G_CALLBACK(OnCompositedChanged));
     ConnectInput(impl);
     return impl;
 }
@@ -438,9 +428,7 @@ void DestroyWindow(WindowImpl* impl) {
         ReleaseHeldNavigations(impl);
     g_live.erase(impl);
 
-    for (gulong id : impl->signalIds)
-        g_signal_handler_disconnect(impl->widget, id);
-    impl->signalIds.clear();
+    impl->signals.DisconnectAll();
     if (impl->owner) {
         auto& list = impl->owner->owned;
         list.erase(std::remove(list.begin(), list.end(), impl), list.end());

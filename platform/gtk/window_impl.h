@@ -1,6 +1,7 @@
 // What stands behind a window handle. Only the layer's GTK sources include this.
 #pragma once
 
+#include "platform/gtk/signals.h"
 #include "platform/window.h"
 
 #include <cairo.h>
@@ -90,7 +91,8 @@ struct WindowImpl {
     std::deque<Pending> pendingPositions;
     std::deque<Pending> pendingSizes;
 
-    std::vector<gulong> signalIds;
+    // Everything connected for this window, with the window as its data.
+    vp::Signals signals{this};
 
     WindowImpl* TopLevel();
     GdkWindow* Gdk() const { return widget ? gtk_widget_get_window(widget) : nullptr; }
@@ -101,8 +103,6 @@ struct WindowImpl {
 namespace vp {
 
 WindowImpl* ImplFromWidget(GtkWidget* widget);
-void Connect(WindowImpl* impl, GObject* object, const char* signal, GCallback callback,
-             bool after = false);
 
 // Top-levels.
 WindowImpl* CreateTopLevel(CWnd* wnd, const DialogTemplate& dialog, WindowImpl* owner);
