@@ -1,26 +1,103 @@
 #include "platform/cstring.h"
 
-#include <glib.h>
+namespace {
 
-CString CString::FromUtf8(std::string_view utf8) {
-    glong written = 0;
-    gunichar2* text = g_utf8_to_utf16(utf8.data(), glong(utf8.size()), nullptr, &written, nullptr);
-    if (!text)
-        return CString();
-    CString result(std::u16string(reinterpret_cast<char16_t*>(text), size_t(written)));
-    g_free(text);
-    return result;
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out += char16_t(c);
+        return;
+    }
+    c -= 0x10000;
+    out += char16_t(0xD800 + (c >> 10));
+    out += char16_t(0xDC00 + (c & 0x3FF));
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+// Each ill-formed part (a stray byte, an overlong form, an encoded surrogate, a value
+// past U+10FFFF, a sequence cut short) becomes one U+FFFD, as browsers decode: one bad
+// byte in a setting must not lose the whole text.
+CString CString::FromUtf8(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        auto lead = static_cast<unsigned char>(utf8[i++]);
+        if (lead < 0x80) {
+            out += char16_t(lead);
+            continue;
+        }
+        int more = 0;
+        char32_t c = 0;
+        // The range the first continuation byte must fall in rules out overlong forms,
+        // surrogates and values past U+10FFFF.
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            c = lead & 0x0F;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            c = lead & 0x07;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            out += char16_t(kReplacement);
+            continue;
+        }
+        for (; more > 0 && i < utf8.size(); --more, ++i) {
+            auto next = static_cast<unsigned char>(utf8[i]);
+            if (next < low || next > high)
+                break;
+            c = (c << 6) | (next & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+        }
+        AppendUtf16(out, more == 0 ? c : kReplacement);
+    }
+    return CString(std::move(out));
+}
+
+// A surrogate without its other half becomes U+FFFD.
 std::string CString::ToUtf8() const {
-    glong written = 0;
-    gchar* text = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(m_text.data()),
-                                  glong(m_text.size()), nullptr, &written, nullptr);
-    if (!text)
-        return std::string();
-    std::string result(text, size_t(written));
-    g_free(text);
-    return result;
+    std::string out;
+    out.reserve(m_text.size());
+    for (size_t i = 0; i < m_text.size(); ++i) {
+        char32_t c = m_text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < m_text.size() && m_text[i + 1] >= 0xDC00 &&
+            m_text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (m_text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
 }
 
 int CString::Find(const char16_t* sub, int start) const {
