@@ -1,8 +1,8 @@
-// Late-bound calls on hosted controls.
-#include "platform/gtk/window_impl.h"
+// Late-bound calls on hosted controls: the arguments paramInfo describes, the call
+// through the control's dispatch interface and the result in the caller's type.
+#include "platform/window.h"
 
 #include <cstdarg>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -78,10 +78,6 @@ void Invoke(IDispatch* control, DISPID dispid, WORD flags, VARTYPE vtResult, voi
 
 } // namespace
 
-IDispatch* CWnd::GetControlDispatch() const {
-    return m_hWnd ? m_hWnd->control : nullptr;
-}
-
 void CWnd::InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtResult, void* result,
                         const char* paramInfo, ...) {
     va_list args;
@@ -98,17 +94,4 @@ void CWnd::SetProperty(DISPID dispid, UINT vt, ...) {
     std::vector<VARIANT> arguments = CollectArguments(info, args);
     va_end(args);
     Invoke(GetControlDispatch(), dispid, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, arguments);
-}
-
-BOOL CWnd::CreateControl(const char* classId, const char16_t* windowName, DWORD style,
-                         const RECT& rect, CWnd* parent, UINT id) {
-    if (m_hWnd || !parent || !parent->m_hWnd || !vp::IsControlContainerEnabled())
-        return FALSE;
-    WindowImpl* impl =
-        vp::CreateActiveXControl(parent->m_hWnd, id, classId, rect.left, rect.top,
-                                 rect.right - rect.left, rect.bottom - rect.top, style);
-    if (!impl)
-        return FALSE;
-    impl->text = CString(windowName);
-    return SubclassWindow(impl);
 }

@@ -1,5 +1,4 @@
-// Resources: templates registered by the program, pictures compiled in with GResource
-// under /res/<type>/<number>.
+// Resources: pictures and the icon compiled in with GResource under /res/<type>/<number>.
 #include "platform/resources.h"
 #include "platform/app.h"
 #include "platform/gtk/window_impl.h"
@@ -25,7 +24,6 @@ struct IconImpl {
 namespace {
 
 ModuleImpl g_module;
-std::vector<DialogTemplate> g_templates;
 // Resources and icons live as long as the process, as in an executable's resource section.
 std::map<std::string, std::unique_ptr<ResourceImpl>> g_resources;
 std::map<UINT, std::unique_ptr<IconImpl>> g_icons;
@@ -41,18 +39,6 @@ std::string ResourcePath(const char16_t* name, const char16_t* type) {
 }
 
 } // namespace
-
-void RegisterDialogTemplates(std::span<const DialogTemplate> templates) {
-    g_templates.insert(g_templates.end(), templates.begin(), templates.end());
-}
-
-const DialogTemplate* FindDialogTemplate(UINT id) {
-    for (const DialogTemplate& t : g_templates) {
-        if (t.id == id)
-            return &t;
-    }
-    return nullptr;
-}
 
 HINSTANCE AfxGetResourceHandle() {
     return &g_module;

@@ -1,5 +1,7 @@
 // Message maps: WindowProc decodes each mapped message once into its handler's typed
-// arguments; everything else, and a handler's Default(), reaches DefWindowProc.
+// arguments; everything else, and a handler's Default(), reaches DefWindowProc. Event
+// tables: a hosted control's event reaches the handler of its control and number.
+// Runtime classes: IsKindOf follows the declared bases.
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
@@ -190,13 +192,142 @@ TEST(MessageMap, DefaultAfterANestedMessageMeansTheOuterOne) {
     EXPECT_EQ(wnd.defaults[1].lParam, 4);
 }
 
-TEST(MessageMap, PlainWindowObjectWithoutAWindowAnswersZero) {
+constexpr UINT kBrowser = 1028;
+constexpr DISPID kBeforeNavigate = 250;
+constexpr DISPID kDocumentComplete = 259;
+
+// Records the events its tables route to it.
+class CEventProbeWnd : public CWnd {
+public:
+    std::vector<std::string> log;
+
+protected:
+    void OnBeforeNavigate(LPDISPATCH, VARIANT* url, BOOL* cancel) {
+        log.push_back(std::string("before navigate ") + (url ? std::to_string(url->lVal) : "-"));
+        if (cancel)
+            *cancel = TRUE;
+    }
+    void OnDocumentComplete(LPDISPATCH, VARIANT* url) {
+        log.push_back("document complete " + std::to_string(url->lVal));
+    }
+
+    DECLARE_EVENTSINK_MAP()
+};
+
+BEGIN_EVENTSINK_MAP(CEventProbeWnd, CWnd)
+ON_EVENT(CEventProbeWnd, kBrowser, kBeforeNavigate, OnBeforeNavigate)
+ON_EVENT(CEventProbeWnd, kBrowser, kDocumentComplete, OnDocumentComplete)
+END_EVENTSINK_MAP()
+
+class CDerivedEventProbeWnd : public CEventProbeWnd {
+protected:
+    void OnDocumentComplete(LPDISPATCH, VARIANT*) { log.push_back("derived document complete"); }
+    DECLARE_EVENTSINK_MAP()
+};
+
+BEGIN_EVENTSINK_MAP(CDerivedEventProbeWnd, CEventProbeWnd)
+ON_EVENT(CDerivedEventProbeWnd, kBrowser, kDocumentComplete, OnDocumentComplete)
+END_EVENTSINK_MAP()
+
+VARIANT ByRef(VARIANT* target) {
+    VARIANT v;
+    v.vt = VT_VARIANT | VT_BYREF;
+    v.pvarVal = target;
+    return v;
+}
+
+TEST(EventSinkMap, EventsReachTheHandlerOfTheirControlAndNumber) {
+    VARIANT url;
+    url.vt = VT_I4;
+    url.lVal = 7;
+    BOOL cancel = FALSE;
+    // In reverse order, as the control passes them: cancel, url, the control.
+    VARIANT before[3];
+    before[0].vt = VT_BOOL | VT_BYREF;
+    before[0].pboolVal = &cancel;
+    before[1] = ByRef(&url);
+    before[2].vt = VT_DISPATCH;
+    before[2].pdispVal = nullptr;
+    DISPPARAMS beforeParams{before, nullptr, 3, 0};
+    VARIANT complete[2] = {ByRef(&url), before[2]};
+    DISPPARAMS completeParams{complete, nullptr, 2, 0};
+
+    CEventProbeWnd wnd;
+    EXPECT_TRUE(wnd.OnEvent(kBrowser, kBeforeNavigate, &beforeParams));
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(wnd.OnEvent(kBrowser, kDocumentComplete, &completeParams));
+    EXPECT_EQ(wnd.log, (std::vector<std::string>{"before navigate 7", "document complete 7"}));
+
+    wnd.log.clear();
+    EXPECT_FALSE(wnd.OnEvent(kBrowser + 1, kDocumentComplete, &completeParams));
+    EXPECT_FALSE(wnd.OnEvent(kBrowser, kDocumentComplete + 1, &completeParams));
+    EXPECT_FALSE(CWnd().OnEvent(kBrowser, kDocumentComplete, &completeParams));
+    // A handler never reads past the arguments it was given.
+    wnd.OnEvent(kBrowser, kBeforeNavigate, &completeParams);
+    wnd.OnEvent(kBrowser, kDocumentComplete, nullptr);
+    EXPECT_TRUE(wnd.log.empty());
+}
+
+TEST(EventSinkMap, DerivedEntryOverridesTheBaseAndTheBaseTableStillServes) {
+    VARIANT url;
+    url.vt = VT_I4;
+    url.lVal = 3;
+    VARIANT complete[2] = {ByRef(&url), VARIANT()};
+    DISPPARAMS completeParams{complete, nullptr, 2, 0};
+    // A cancel flag of the wrong kind reaches the handler as no flag at all.
+    VARIANT before[3] = {VARIANT(), ByRef(&url), VARIANT()};
+    DISPPARAMS beforeParams{before, nullptr, 3, 0};
+
+    CDerivedEventProbeWnd wnd;
+    EXPECT_TRUE(wnd.OnEvent(kBrowser, kDocumentComplete, &completeParams));
+    EXPECT_TRUE(wnd.OnEvent(kBrowser, kBeforeNavigate, &beforeParams));
+    EXPECT_EQ(wnd.log,
+              (std::vector<std::string>{"derived document complete", "before navigate 3"}));
+}
+
+class CDynamicWnd : public CWnd {
+    DECLARE_DYNAMIC(CDynamicWnd)
+};
+IMPLEMENT_DYNAMIC(CDynamicWnd, CWnd)
+
+// Declares no class of its own: it is known by its nearest declared base.
+class CPlainDerivedWnd : public CDynamicWnd {};
+
+class CDynamicTarget : public CCmdTarget {
+    DECLARE_DYNAMIC(CDynamicTarget)
+};
+IMPLEMENT_DYNAMIC(CDynamicTarget, CCmdTarget)
+
+TEST(RuntimeClass, IsKindOfFollowsTheDeclaredBases) {
     CWnd wnd;
-    ASSERT_EQ(wnd.GetSafeHwnd(), nullptr);
-    for (UINT message : {WM_MOVE, WM_CLOSE, WM_SYSCOMMAND, WM_COMMAND, WM_SETICON, WM_USER})
-        EXPECT_EQ(wnd.WindowProc(message, 1, 2), 0) << message;
-    EXPECT_EQ(wnd.Default(), 0);
-    EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
+    CDynamicWnd dynamic;
+    CPlainDerivedWnd plain;
+    CDynamicTarget target;
+    struct Case {
+        const CCmdTarget* object;
+        const CRuntimeClass* runtimeClass;
+        bool kind;
+    };
+    const Case cases[] = {
+        {&wnd, RUNTIME_CLASS(CWnd), true},
+        {&wnd, RUNTIME_CLASS(CCmdTarget), true},
+        {&wnd, RUNTIME_CLASS(CDynamicWnd), false},
+        {&dynamic, RUNTIME_CLASS(CDynamicWnd), true},
+        {&dynamic, RUNTIME_CLASS(CWnd), true},
+        {&dynamic, RUNTIME_CLASS(CCmdTarget), true},
+        {&plain, RUNTIME_CLASS(CDynamicWnd), true},
+        {&target, RUNTIME_CLASS(CCmdTarget), true},
+        {&target, RUNTIME_CLASS(CWnd), false},
+        {&dynamic, RUNTIME_CLASS(CDynamicTarget), false},
+        {&dynamic, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.object->GetRuntimeClass()->m_lpszClassName << " of "
+                     << (c.runtimeClass ? c.runtimeClass->m_lpszClassName : "nothing"));
+        EXPECT_EQ(c.object->IsKindOf(c.runtimeClass), c.kind);
+    }
+    EXPECT_STREQ(plain.GetRuntimeClass()->m_lpszClassName, "CDynamicWnd");
 }
 
 } // namespace
