@@ -47,10 +47,20 @@ std::vector<VARIANT> CollectArguments(const char* paramInfo, va_list args) {
     return list;
 }
 
+void ClearArguments(std::vector<VARIANT>& arguments) {
+    for (VARIANT& v : arguments) {
+        if (!(v.vt & VT_BYREF))
+            VariantClear(&v);
+    }
+}
+
 void Invoke(IDispatch* control, DISPID dispid, WORD flags, VARTYPE vtResult, void* result,
             std::vector<VARIANT>& arguments) {
-    if (!control)
+    // The arguments hold copies and references of their own even when nobody is called.
+    if (!control) {
+        ClearArguments(arguments);
         return;
+    }
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params;
     params.rgvarg = arguments.empty() ? nullptr : arguments.data();
@@ -70,10 +80,7 @@ void Invoke(IDispatch* control, DISPID dispid, WORD flags, VARTYPE vtResult, voi
         *static_cast<long*>(result) = answer.vt == VT_I4 ? answer.lVal : 0;
     }
     VariantClear(&answer);
-    for (VARIANT& v : arguments) {
-        if (!(v.vt & VT_BYREF))
-            VariantClear(&v);
-    }
+    ClearArguments(arguments);
 }
 
 } // namespace
