@@ -72,8 +72,11 @@ void Invoke(IDispatch* control, DISPID dispid, WORD flags, VARTYPE vtResult, voi
     VARIANT answer;
     control->Invoke(dispid, flags, &params, &answer);
     if (result && vtResult == VT_DISPATCH) {
-        *static_cast<IDispatch**>(result) = answer.vt == VT_DISPATCH ? answer.pdispVal : nullptr;
-        answer.vt = VT_EMPTY;
+        // The caller takes over the answer's reference; an answer of another kind is freed.
+        bool dispatch = answer.vt == VT_DISPATCH;
+        *static_cast<IDispatch**>(result) = dispatch ? answer.pdispVal : nullptr;
+        if (dispatch)
+            answer.vt = VT_EMPTY;
     } else if (result && vtResult == VT_BOOL) {
         *static_cast<BOOL*>(result) = answer.vt == VT_BOOL && answer.boolVal != VARIANT_FALSE;
     } else if (result && vtResult == VT_I4) {
