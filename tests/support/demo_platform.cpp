@@ -1,100 +1,112 @@
 #include "support/demo_platform.h"
 #include "support/wait.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <libsoup/soup.h>
 
-#include <cstdlib>
 #include <regex>
 #include <stdexcept>
 
 namespace vptest {
-namespace {
 
-constexpr auto kRequestTimeout = 10s;
+namespace {
 
 std::string Lower(std::string text) {
     for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+        c = g_ascii_tolower(c);
     return text;
-}
-
-std::string Dechunk(const std::string& body) {
-    std::string out;
-    size_t at = 0;
-    while (at < body.size()) {
-        size_t lineEnd = body.find("\r\n", at);
-        if (lineEnd == std::string::npos)
-            break;
-        size_t size = std::strtoul(body.substr(at, lineEnd - at).c_str(), nullptr, 16);
-        if (size == 0)
-            break;
-        out += body.substr(lineEnd + 2, size);
-        at = lineEnd + 2 + size + 2;
-    }
-    return out;
 }
 
 } // namespace
 
-HttpResponse HttpRequest(int port, const std::string& method, const std::string& path,
-                         const std::string& body, const std::string& contentType) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+std::string HttpResponse::Header(const std::string& name) const {
+    auto it = headers.find(Lower(name));
+    return it == headers.end() ? "" : it->second;
+}
+
+HttpClient::HttpClient(int port, std::chrono::seconds timeout)
+    : m_port(port), m_session(soup_session_new_with_options("timeout", guint(timeout.count()),
+                                                            "user-agent", "vptest", nullptr)) {}
+
+HttpClient::~HttpClient() {
+    g_object_unref(m_session);
+}
+
+HttpResponse HttpClient::Send(const HttpMessage& message) const {
+    std::string url = "http://127.0.0.1:" + std::to_string(m_port) + message.path;
+    SoupMessage* msg = soup_message_new(message.method.c_str(), url.c_str());
+    if (!msg)
         return {};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return {};
-    }
-    std::string request = method + " " + path +
-                          " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                          "\r\nConnection: close\r\n";
-    if (method != "GET")
-        request += "Content-Type: " + contentType +
-                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    request += "\r\n" + body;
-    for (size_t sent = 0; sent < request.size();) {
-        ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            close(fd);
-            return {};
+    soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
+    if (message.method != "GET" && message.method != "HEAD") {
+        if (message.chunked) {
+            GInputStream* body = g_memory_input_stream_new_from_data(
+                g_memdup2(message.body.data(), message.body.size()), gssize(message.body.size()),
+                g_free);
+            soup_message_set_request_body(msg, message.contentType.c_str(), body, -1);
+            g_object_unref(body);
+        } else {
+            GBytes* body = g_bytes_new(message.body.data(), message.body.size());
+            soup_message_set_request_body_from_bytes(msg, message.contentType.c_str(), body);
+            g_bytes_unref(body);
         }
-        sent += size_t(n);
     }
-    std::string raw;
-    auto deadline = std::chrono::steady_clock::now() + kRequestTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        char buffer[16384];
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        raw.append(buffer, size_t(n));
-    }
-    close(fd);
+    SoupMessageHeaders* request = soup_message_get_request_headers(msg);
+    for (const auto& [name, value] : message.headers)
+        soup_message_headers_replace(request, name.c_str(), value.c_str());
 
     HttpResponse response;
-    size_t headerEnd = raw.find("\r\n\r\n");
-    std::smatch status;
-    std::string statusLine = raw.substr(0, raw.find("\r\n"));
-    if (headerEnd == std::string::npos ||
-        !std::regex_search(statusLine, status, std::regex(R"(^HTTP/1\.[01] (\d{3}))")))
-        return response;
-    response.status = std::stoi(status[1]);
-    std::string headers = Lower(raw.substr(0, headerEnd));
-    response.body = raw.substr(headerEnd + 4);
-    if (headers.find("transfer-encoding: chunked") != std::string::npos)
-        response.body = Dechunk(response.body);
+    GError* error = nullptr;
+    GBytes* body = soup_session_send_and_read(m_session, msg, nullptr, &error);
+    if (body) {
+        response.status = int(soup_message_get_status(msg));
+        gsize size = 0;
+        auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+        response.body.assign(data ? data : "", size);
+        g_bytes_unref(body);
+        soup_message_headers_foreach(
+            soup_message_get_response_headers(msg),
+            [](const char* name, const char* value, gpointer headers) {
+                auto& all = *static_cast<std::map<std::string, std::string>*>(headers);
+                std::string& joined = all[Lower(name)];
+                joined += (joined.empty() ? "" : ", ") + std::string(value);
+            },
+            &response.headers);
+    } else {
+        g_error_free(error);
+    }
+    g_object_unref(msg);
     return response;
+}
+
+HttpResponse HttpClient::Get(const std::string& path) const {
+    HttpMessage message;
+    message.path = path;
+    return Send(message);
+}
+
+HttpResponse HttpRequest(int port, const std::string& method, const std::string& path,
+                         const std::string& body, const std::string& contentType) {
+    HttpMessage message;
+    message.method = method;
+    message.path = path;
+    message.body = body;
+    message.contentType = contentType;
+    return HttpClient(port).Send(message);
+}
+
+json::Value ReadReports(const HttpClient& http) {
+    HttpResponse r = http.Get("/reports");
+    auto value = r.status == 200 ? json::Parse(r.body) : std::nullopt;
+    return value && value->IsArray() ? *value : json::Value{json::Array{}};
+}
+
+std::optional<int> ReadGetCount(const HttpClient& http, const std::string& path) {
+    HttpResponse r = http.Get("/stats");
+    auto stats = r.status == 200 ? json::Parse(r.body) : std::nullopt;
+    if (!stats || !stats->IsObject())
+        return std::nullopt;
+    const json::Value* count = stats->Find(path);
+    return count && count->IsNumber() ? int(count->Number()) : 0;
 }
 
 DemoPlatform::DemoPlatform(const std::string& binary) {
@@ -124,9 +136,7 @@ HttpResponse DemoPlatform::Post(const std::string& path, const std::string& body
 }
 
 json::Value DemoPlatform::Reports() const {
-    HttpResponse r = Get("/reports");
-    auto value = r.status == 200 ? json::Parse(r.body) : std::nullopt;
-    return value && value->IsArray() ? *value : json::Value{json::Array{}};
+    return ReadReports(HttpClient(m_port));
 }
 
 int DemoPlatform::CountReports(const std::map<std::string, std::string>& members) const {
@@ -138,10 +148,7 @@ void DemoPlatform::ClearReports() const {
 }
 
 int DemoPlatform::GetCount(const std::string& path) const {
-    HttpResponse r = Get("/stats");
-    auto stats = r.status == 200 ? json::Parse(r.body) : std::nullopt;
-    const json::Value* count = stats ? stats->Find(path) : nullptr;
-    return count && count->IsNumber() ? int(count->Number()) : 0;
+    return ReadGetCount(HttpClient(m_port), path).value_or(0);
 }
 
 } // namespace vptest

@@ -1,8 +1,7 @@
-// Just enough JSON to read what the demo platform answers: a small tree and a parser.
+// What the demo platform answers, read with json-glib into a small tree.
 #pragma once
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
