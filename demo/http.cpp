@@ -88,20 +88,18 @@ std::optional<std::string> request_cookie(SoupServerMessage* msg, const char* na
 }
 
 std::optional<unsigned long> parse_decimal(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
+    std::string digits(text);
+    guint64 value = 0;
+    GError* error = nullptr;
+    if (g_ascii_string_to_unsigned(digits.c_str(), 10, 0, kDecimalLimit, &value, &error)) {
+        return value;
     }
-    unsigned long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-        if (value > kDecimalLimit) {
-            value = kDecimalLimit;
-        }
+    bool huge = g_error_matches(error, G_NUMBER_PARSER_ERROR, G_NUMBER_PARSER_ERROR_OUT_OF_BOUNDS);
+    g_error_free(error);
+    if (huge) {
+        return kDecimalLimit;
     }
-    return value;
+    return std::nullopt;
 }
 
 } // namespace veilpane::demo

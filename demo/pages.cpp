@@ -1,15 +1,20 @@
 #include "pages.h"
 
+#include <gio/gio.h>
+
 namespace veilpane::demo {
 
-std::optional<std::string_view> embedded_page(std::string_view name) {
-    for (size_t i = 0; i < kEmbeddedPageCount; ++i) {
-        if (name == kEmbeddedPages[i].name) {
-            return std::string_view(reinterpret_cast<const char*>(kEmbeddedPages[i].data),
-                                    kEmbeddedPages[i].size);
-        }
+std::optional<std::string> embedded_page(std::string_view name) {
+    std::string path = "/demo/" + std::string(name);
+    GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string page(data, size);
+    g_bytes_unref(bytes);
+    return page;
 }
 
 std::string
@@ -46,28 +51,9 @@ fill_template(std::string_view text,
 }
 
 std::string html_escape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+    std::string out = escaped;
+    g_free(escaped);
     return out;
 }
 

@@ -1,7 +1,6 @@
-// The demo platform's pages, compiled into the executable.
+// The demo platform's pages, compiled into the executable as resources.
 #pragma once
 
-#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -10,17 +9,8 @@
 
 namespace veilpane::demo {
 
-struct EmbeddedPage {
-    const char* name; // path below pages/, e.g. "test/tall.html"
-    const unsigned char* data;
-    size_t size;
-};
-
-// Defined in the generated embedded_pages.cpp.
-extern const EmbeddedPage kEmbeddedPages[];
-extern const size_t kEmbeddedPageCount;
-
-std::optional<std::string_view> embedded_page(std::string_view name);
+// A file under pages/ by its path there, e.g. "test/tall.html".
+std::optional<std::string> embedded_page(std::string_view name);
 
 // Replaces each {{KEY}} in text with its value; unknown keys are left alone.
 std::string

@@ -1,6 +1,6 @@
 #include "stats.h"
 
-#include "json.h"
+#include "report_json.h"
 
 namespace veilpane::demo {
 
@@ -14,18 +14,14 @@ void RequestStats::count(std::string_view path) {
 }
 
 std::string RequestStats::to_json() const {
-    std::string out = "{";
-    bool first = true;
+    JsonObject* object = json_object_new();
     for (const auto& [path, count] : counts_) {
-        if (!first) {
-            out += ',';
-        }
-        first = false;
-        out += json::quote(path);
-        out += ':';
-        out += std::to_string(count);
+        json_object_set_int_member(object, path.c_str(), static_cast<gint64>(count));
     }
-    out += '}';
+    JsonNode* node = json_node_init_object(json_node_alloc(), object);
+    std::string out = write_json(node);
+    json_node_unref(node);
+    json_object_unref(object);
     return out;
 }
 

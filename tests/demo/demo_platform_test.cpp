@@ -167,10 +167,11 @@ TEST(DemoReports, AreKeptInOrderWithTheirPageAndSequence) {
                    "http://s1.localhost:" + std::to_string(demo.Port()) + "/test/keys.html?q=1");
     EXPECT_EQ(http.Send(beacon).status, 204);
 
+    // Numbers keep their value, written as json-glib writes them.
     HttpResponse reports = http.Get("/reports");
     EXPECT_EQ(reports.body,
               R"([{"type":"keydown","page":"/play","key":"Enter","code":"Enter","seq":1},)"
-              R"({"type":"x","n":[1,-2.5e3,{"a":null}],"s":"é😀\n","seq":2,"page":""},)"
+              R"({"type":"x","n":[1,-2500.0,{"a":null}],"s":"é😀\n","seq":2,"page":""},)"
               R"({"type":"mousedown","button":2,"page":"/test/keys.html","seq":3}])");
     EXPECT_EQ(reports.Header("Content-Type").rfind("application/json", 0), 0u)
         << reports.Header("Content-Type");
@@ -198,6 +199,10 @@ TEST(DemoReports, BodiesFollowTheJsonRules) {
         {R"({"s":"\ude00\ud83d"})", 204, fffd + fffd},
         {R"({"s":"\ud83d"})", 204, fffd},
         {deepest, 204, "ok"},
+        {R"({"s":"ok","a":-9223372036854775808,"b":9223372036854775807,"c":1.5e308})", 204, "ok"},
+        {R"({"a":9223372036854775808})", 400, ""}, // json-glib would store -1
+        {R"({"a":1e400})", 400, ""},               // and this as inf.0
+        {R"({"a":1e22})", 400, ""},                // and this as 1e+22.0
         {tooDeep, 400, ""},
         {"{\"s\":\"\xff\"}", 400, ""},
         {"{\"s\":\"\xc0\xaf\"}", 400, ""},     // an overlong '/'
