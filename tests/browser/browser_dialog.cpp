@@ -1,12 +1,7 @@
 #include "browser/browser_dialog.h"
 
-#include "platform/app.h"
-#include "platform/gdiplus.h"
 #include "platform/resources.h"
 #include "res/resource.h"
-
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 
 #include <sstream>
 
@@ -190,16 +185,4 @@ void CBrowserTestDialog::GameNavigateComplete2(LPDISPATCH, VARIANT* url) {
 }
 void CBrowserTestDialog::GameDocumentComplete(LPDISPATCH, VARIANT* url) {
     m_log.Add({IDC_EXPLORER_GAME, kDocumentComplete, UrlOf(url), false, false});
-}
-
-bool StartBrowserToolkit() {
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr) || !GDK_IS_X11_DISPLAY(gdk_display_get_default()))
-        return false;
-    gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
-    static Gdiplus::ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    AfxEnableControlContainer();
-    return true;
 }

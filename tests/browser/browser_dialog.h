@@ -99,9 +99,5 @@ protected:
     DECLARE_EVENTSINK_MAP()
 };
 
-// The program's own start-up before its first window: GTK on X11 at scale 1 on
-// $DISPLAY, image decoding and the control container. False when there is no display.
-bool StartBrowserToolkit();
-
 std::string Utf8(const char16_t* text);
 std::u16string Utf16(const std::string& text);

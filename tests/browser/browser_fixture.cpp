@@ -2,6 +2,7 @@
 // writes each event of its browsers to standard output, one line each. Ends when the
 // dialog is closed.
 #include "browser/browser_dialog.h"
+#include "support/in_process.h"
 
 #include <cstdio>
 #include <string>
@@ -11,10 +12,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s ADDRESS\n", argv[0]);
         return 2;
     }
-    if (!StartBrowserToolkit()) {
+    if (!vptest::StartToolkit()) {
         std::fprintf(stderr, "browser fixture: cannot open the X display\n");
         return 1;
     }
+    vptest::StartImageDecoding();
     std::u16string address = Utf16(argv[1]);
     CBrowserTestDialog dialog;
     dialog.m_log.m_onChange = [](const BrowserEvent& e) {

@@ -7,6 +7,7 @@
 #include "platform/app.h"
 #include "res/resource.h"
 #include "support/demo_platform.h"
+#include "support/in_process.h"
 #include "support/shots.h"
 #include "support/wait.h"
 #include "support/x_session.h"
@@ -16,17 +17,17 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <memory>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
+using vptest::OnMain;
 using vptest::Picture;
 using vptest::Rect;
 using vptest::WaitUntil;
@@ -48,6 +49,8 @@ Shared g;
 class BrowserEnvironment : public testing::Environment {
 public:
     void SetUp() override {
+        // Two threads use Xlib, each with a connection of its own.
+        XInitThreads();
         g.dirs = std::make_unique<vptest::UserDirs>();
         g.session = std::make_unique<vptest::XSession>(
             vptest::XSessionOptions{.windowManager = true, .compositor = true});
@@ -58,7 +61,8 @@ public:
                 unsetenv(name.c_str());
         }
         g.openedLog = g.dirs->InstallRecordingBrowser();
-        ASSERT_TRUE(StartBrowserToolkit()) << "no X display " << g.session->DisplayName();
+        ASSERT_TRUE(vptest::StartToolkit()) << "no X display " << g.session->DisplayName();
+        vptest::StartImageDecoding();
         g.platform = std::make_unique<vptest::DemoPlatform>();
     }
     void TearDown() override {
@@ -66,31 +70,6 @@ public:
         g.session.reset();
     }
 };
-
-// Runs f on the GLib main thread and waits for its result.
-template <typename F> auto OnMain(F f) -> decltype(f()) {
-    using R = decltype(f());
-    auto promise = std::make_shared<std::promise<R>>();
-    auto future = promise->get_future();
-    auto* call = new std::function<void()>([f, promise]() mutable {
-        if constexpr (std::is_void_v<R>) {
-            f();
-            promise->set_value();
-        } else {
-            promise->set_value(f());
-        }
-    });
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        call, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-    if (future.wait_for(20s) != std::future_status::ready)
-        throw std::runtime_error("the main thread did not answer within 20 s");
-    return future.get();
-}
 
 // The web view at this place of the test dialog, found through GTK (main thread only).
 WebKitWebView* ViewAt(const RECT& place) {
@@ -280,37 +259,16 @@ void RunDialog(const std::function<void(CBrowserTestDialog&)>& onInit,
     g.platform->ClearReports();
     CBrowserTestDialog dialog;
     dialog.m_onInit = onInit;
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        Driver driver(dialog);
-        try {
+    vptest::ModalRun().Run(
+        dialog,
+        [&] {
+            Driver driver(dialog);
             if (driver.WaitForWindow())
                 drive(driver);
             else
                 ADD_FAILURE() << "the test dialog did not appear";
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-        try {
-            OnMain([&] {
-                // Ending the main window would quit every later modal loop of the process.
-                if (AfxGetApp()->m_pMainWnd == &dialog)
-                    AfxGetApp()->m_pMainWnd = nullptr;
-                if (dialog.m_hWnd)
-                    dialog.EndDialog(IDOK);
-            });
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "ending the dialog: " << e.what();
-        }
-        done = true;
-    });
-    dialog.DoModal();
-    // The worker may still want the main thread after the dialog has gone.
-    while (!done) {
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(5ms);
-    }
-    worker.join();
+        },
+        IDOK);
 }
 
 bool IsLoginEvent(const BrowserEvent& e) {

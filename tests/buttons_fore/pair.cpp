@@ -1,20 +1,14 @@
 #include "buttons_fore/pair.h"
 
-#include "platform/app.h"
-#include "platform/gdiplus.h"
 #include "support/skin.h"
 #include "support/wait.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <future>
 #include <stdexcept>
-#include <thread>
 
 namespace vptest {
 namespace {
@@ -43,17 +37,10 @@ void StartDesktop() {
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/veilpane-test-bus", 1);
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr))
+    if (!StartToolkit())
         throw std::runtime_error("GTK cannot open " + g_session->DisplayName());
-    // As the program runs: physical pixels.
-    gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
     g_gdkErrorHandler = XSetErrorHandler(OnXError);
-
-    Gdiplus::ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    AfxEnableControlContainer();
+    StartImageDecoding();
 }
 
 } // namespace
@@ -66,29 +53,6 @@ XSession& Desktop() {
 
 void CloseDesktop() {
     g_session.reset();
-}
-
-void RunOnMain(std::function<void()> fn) {
-    struct Call {
-        std::function<void()> fn;
-        std::promise<void> done;
-    };
-    auto call = std::make_shared<Call>();
-    call->fn = std::move(fn);
-    std::future<void> done = call->done.get_future();
-    // An idle source always runs on the thread that runs the default context's loop.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            auto& c = *static_cast<std::shared_ptr<Call>*>(data);
-            c->fn();
-            c->done.set_value();
-            return G_SOURCE_REMOVE;
-        },
-        new std::shared_ptr<Call>(call),
-        [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
-    if (done.wait_for(20s) != std::future_status::ready)
-        ADD_FAILURE() << "the main thread did not run a call within 20 s";
 }
 
 namespace {
@@ -120,27 +84,13 @@ XWindow TransientFor(XClient& x, XWindow w) {
 std::intptr_t PairTest::RunPair(const std::function<void()>& script, FixtureOptions options) {
     Desktop();
     m_back = std::make_unique<FixtureBack>(options);
-    m_result = kStillRunning;
-    std::atomic<bool> done{false};
-    std::thread driver([&] {
-        if (FindWindows())
-            script();
-        if (!Ended())
-            RunOnMain([this] {
-                if (m_back->m_hWnd)
-                    m_back->EndDialog(IDCANCEL);
-            });
-        done = true;
-        g_idle_add([](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
-    });
-    m_result = m_back->DoModal();
-    // The script may still call in, and needs its calls answered.
-    while (!done)
-        g_main_context_iteration(nullptr, TRUE);
-    driver.join();
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    return m_result;
+    return m_run.Run(
+        *m_back,
+        [&] {
+            if (FindWindows())
+                script();
+        },
+        IDCANCEL);
 }
 
 bool PairTest::FindWindows() {

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "buttons_fore/fixture.h"
+#include "support/in_process.h"
 #include "support/x_session.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <type_traits>
 
 namespace vptest {
 
@@ -19,20 +19,6 @@ namespace vptest {
 XSession& Desktop();
 // Closes GTK's display, then stops the session; main calls it after the tests.
 void CloseDesktop();
-
-// Runs fn on the main thread, in the pair's modal loop, and waits for it to finish.
-void RunOnMain(std::function<void()> fn);
-
-template <typename F> auto OnMain(F f) {
-    using R = std::invoke_result_t<F>;
-    if constexpr (std::is_void_v<R>) {
-        RunOnMain(f);
-    } else {
-        auto out = std::make_shared<R>();
-        RunOnMain([out, f] { *out = f(); });
-        return *out;
-    }
-}
 
 // Requests a pager makes of the window manager.
 void Iconify(XClient& x, XWindow w);
@@ -43,8 +29,6 @@ XWindow TransientFor(XClient& x, XWindow w);
 
 class PairTest : public testing::Test {
 public:
-    static constexpr std::intptr_t kStillRunning = -100;
-
     // Where the pair is put before a script runs, unless the test looks at start-up.
     static constexpr int kSettledX = 240, kSettledY = 160;
 
@@ -65,7 +49,7 @@ public:
     // The fore window exactly over the back, and the back at expected if given.
     bool WaitForCover(const Rect* expected = nullptr);
     // The back window's modal loop has returned.
-    bool Ended() const { return m_result.load() != kStillRunning; }
+    bool Ended() const { return m_run.Ended(); }
 
 protected:
     // False: the script starts from the pair as it came up.
@@ -77,7 +61,7 @@ private:
     std::unique_ptr<FixtureBack> m_back;
     XWindow m_backWindow = 0;
     XWindow m_foreWindow = 0;
-    std::atomic<std::intptr_t> m_result{kStillRunning};
+    ModalRun m_run;
 };
 
 } // namespace vptest

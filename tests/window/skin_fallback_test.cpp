@@ -1,9 +1,9 @@
 // The back window in-process when its skin cannot be decoded: it must still show as a
 // plain opaque window of the skin's size, and say on stderr which pictures failed.
 #include "launcher/demo_back_dialog.h"
-#include "platform/app.h"
 #include "platform/gdiplus.h"
 #include "support/demo_platform.h"
+#include "support/in_process.h"
 #include "support/process.h"
 #include "support/shots.h"
 #include "support/skin.h"
@@ -11,10 +11,11 @@
 #include "support/wait.h"
 #include "support/x_session.h"
 
-#include <gdk/gdkx.h>
+#include <glib.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,8 @@ constexpr const char* kTitle = "Orlandel";
 class GtkOnXvfb : public testing::Environment {
 public:
     void SetUp() override {
+        // Two threads use Xlib, each with a connection of its own.
+        XInitThreads();
         session = std::make_unique<XSession>();
         demo = std::make_unique<DemoPlatform>();
         dirs = std::make_unique<UserDirs>();
@@ -40,12 +43,8 @@ public:
             else
                 unsetenv(name.c_str());
         }
-        gdk_set_allowed_backends("x11");
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr))
-            << "GTK cannot open " << session->DisplayName();
-        gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
-        // As the program does at start: without it the fore window's browser cannot be made.
-        AfxEnableControlContainer();
+        // Image decoding is left to each test: the first runs without it.
+        ASSERT_TRUE(StartToolkit()) << "GTK cannot open " << session->DisplayName();
     }
 
     void TearDown() override {
@@ -72,48 +71,34 @@ struct Observation {
     uint32_t opaquePoint = 0; // a fully opaque skin pixel
 };
 
-struct Watch {
-    CDialog* dialog;
-    XClient* x;
-    SkinPixel opaque;
-    std::function<bool(const Observation&)> looksRight;
-    gint64 deadline;
-    Observation seen;
-};
-
 // Runs the dialog modally until its back window is on screen at the skin's size and
 // looks right (or ten seconds pass), then ends it with Cancel.
 Observation RunUntilShown(CDialog& dialog, const SkinPixel& opaque,
-                          std::function<bool(const Observation&)> looksRight) {
-    Watch watch{&dialog,
-                &g_env->session->X(),
-                opaque,
-                std::move(looksRight),
-                g_get_monotonic_time() + 10 * G_USEC_PER_SEC,
-                {}};
-    g_timeout_add(
-        50,
-        [](gpointer data) -> gboolean {
-            auto* w = static_cast<Watch*>(data);
-            for (XWindow window : w->x->WindowsOf(getpid())) {
-                auto g = w->x->Geometry(window);
-                if (w->x->Title(window) != kTitle || !w->x->Viewable(window) || !g)
-                    continue;
-                Observation& o = w->seen;
-                o.geometry = *g;
-                o.corner = w->x->Pixel(g->x + 1, g->y + 1);
-                o.opaquePoint = w->x->Pixel(g->x + w->opaque.x, g->y + w->opaque.y);
-                o.shown = g->width == SkinImage::kWidth && g->height == SkinImage::kHeight &&
-                          w->looksRight(o);
-            }
-            if (!w->seen.shown && g_get_monotonic_time() < w->deadline)
-                return G_SOURCE_CONTINUE;
-            w->dialog->EndDialog(IDCANCEL);
-            return G_SOURCE_REMOVE;
+                          const std::function<bool(const Observation&)>& looksRight) {
+    Observation seen;
+    std::intptr_t result = ModalRun().Run(
+        dialog,
+        [&] {
+            XClient x(g_env->session->DisplayName());
+            WaitUntil(
+                [&] {
+                    for (XWindow window : x.WindowsOf(getpid())) {
+                        auto g = x.Geometry(window);
+                        if (x.Title(window) != kTitle || !x.Viewable(window) || !g)
+                            continue;
+                        seen.geometry = *g;
+                        seen.corner = x.Pixel(g->x + 1, g->y + 1);
+                        seen.opaquePoint = x.Pixel(g->x + opaque.x, g->y + opaque.y);
+                        seen.shown = g->width == SkinImage::kWidth &&
+                                     g->height == SkinImage::kHeight && looksRight(seen);
+                    }
+                    return seen.shown;
+                },
+                10s, 50ms);
         },
-        &watch);
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    return watch.seen;
+        IDCANCEL);
+    EXPECT_EQ(result, IDCANCEL);
+    return seen;
 }
 
 SkinPixel OpaqueSkinPoint() {
