@@ -4,16 +4,12 @@
 #include "support/skin.h"
 
 #include <X11/keysym.h>
-#include <arpa/inet.h>
 #include <cairo.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
+#include <libsoup/soup.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -392,7 +388,7 @@ TEST_F(Launcher, PressOnTheSkinDragsBothWindowsTogetherLive) {
 // The login address setting.
 
 // Listens where the default login page would be, to see the browser ask for it;
-// answers nothing, so that the browser shows its error page.
+// closes every connection unanswered, so that the browser shows its error page.
 class DefaultAddressListener {
 public:
     DefaultAddressListener() {
@@ -401,82 +397,55 @@ public:
             std::filesystem::temp_directory_path() / "veilpane-default-port-47810.lock";
         m_lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         WaitUntil([&] { return m_lock >= 0 && flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 90s, 100ms);
-        for (int family : {AF_INET, AF_INET6}) {
-            int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                continue;
-            int yes = 1;
-            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-            bool bound = false;
-            if (family == AF_INET) {
-                sockaddr_in a{};
-                a.sin_family = AF_INET;
-                a.sin_port = htons(47810);
-                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-            } else {
-                setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof(yes));
-                sockaddr_in6 a{};
-                a.sin6_family = AF_INET6;
-                a.sin6_port = htons(47810);
-                a.sin6_addr = in6addr_loopback;
-                bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-            }
-            if (bound && listen(fd, 8) == 0) {
-                m_fds.push_back(fd);
-            } else {
-                close(fd);
-                if (family == AF_INET)
-                    return; // someone else has the port: nothing to learn from it
-            }
-        }
-        m_thread = std::thread([this] { Serve(); });
+        g_main_context_push_thread_default(m_context);
+        soup_server_add_handler(m_server, nullptr, &DefaultAddressListener::Record, this, nullptr);
+        // Someone else has the port: nothing to learn from it.
+        m_listening =
+            soup_server_listen_local(m_server, 47810, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+        if (m_listening)
+            soup_server_listen_local(m_server, 47810, SOUP_SERVER_LISTEN_IPV6_ONLY, nullptr);
+        g_main_context_pop_thread_default(m_context);
+        m_thread = std::thread([this] {
+            g_main_context_push_thread_default(m_context);
+            g_main_loop_run(m_loop);
+            soup_server_disconnect(m_server);
+            g_main_context_pop_thread_default(m_context);
+        });
     }
     ~DefaultAddressListener() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        for (int fd : m_fds)
-            close(fd);
+        g_main_loop_quit(m_loop);
+        m_thread.join();
+        g_object_unref(m_server);
+        g_main_loop_unref(m_loop);
+        g_main_context_unref(m_context);
         if (m_lock >= 0)
             close(m_lock);
     }
-    bool Listening() const { return !m_fds.empty(); }
+    bool Listening() const { return m_listening; }
     std::string Requests() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests;
     }
 
 private:
-    void Serve() {
-        while (!m_stop) {
-            std::vector<pollfd> fds;
-            for (int fd : m_fds)
-                fds.push_back({fd, POLLIN, 0});
-            if (poll(fds.data(), fds.size(), 100) <= 0)
-                continue;
-            for (const pollfd& p : fds) {
-                if (!(p.revents & POLLIN))
-                    continue;
-                int c = accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (c < 0)
-                    continue;
-                pollfd in{c, POLLIN, 0};
-                char buffer[2048];
-                ssize_t n = poll(&in, 1, 2000) > 0 ? read(c, buffer, sizeof(buffer)) : 0;
-                if (n > 0) {
-                    std::string request(buffer, size_t(n));
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_requests += request.substr(0, request.find("\r\n")) + "\n";
-                }
-                close(c);
-            }
+    static void Record(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                       gpointer self) {
+        auto* listener = static_cast<DefaultAddressListener*>(self);
+        {
+            std::lock_guard<std::mutex> lock(listener->m_mutex);
+            listener->m_requests +=
+                std::string(soup_server_message_get_method(msg)) + " " + path + "\n";
         }
+        GIOStream* connection = soup_server_message_steal_connection(msg);
+        g_io_stream_close(connection, nullptr, nullptr);
+        g_object_unref(connection);
     }
     int m_lock = -1;
-    std::vector<int> m_fds;
+    GMainContext* m_context = g_main_context_new();
+    GMainLoop* m_loop = g_main_loop_new(m_context, FALSE);
+    SoupServer* m_server = soup_server_new(nullptr, nullptr);
+    bool m_listening = false;
     std::thread m_thread;
-    std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::string m_requests;
 };
