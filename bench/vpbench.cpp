@@ -11,9 +11,11 @@
 //
 // A round prints "RESULT kind round key value" lines; summary turns a file of them
 // into the table.
-#include "http.h"
 #include "procs.h"
 #include "xscreen.h"
+
+#include "support/demo_platform.h"
+#include "support/x_client.h"
 
 #include <cairo.h>
 #include <signal.h>
@@ -37,6 +39,8 @@
 
 namespace vpbench {
 namespace {
+
+using vptest::ColourDistance;
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -147,7 +151,7 @@ class Round {
 public:
     Round(const Args& args)
         : m_kind(args.Get("kind")), m_round(args.Get("round", "0")),
-          m_port(std::stoi(args.Get("port"))), m_x(args.Get("display")),
+          m_port(std::stoi(args.Get("port"))), m_http(m_port, 2s), m_x(args.Get("display")),
           m_settle(std::stod(args.Get("settle", "2"))), m_idle(std::stod(args.Get("idle", "10"))),
           m_signIn(args.Get("sign-in", "1") == "1"), m_command(args.command) {
         if (m_kind == "veilpane")
@@ -174,12 +178,15 @@ private:
     bool SkinDrawn(const WindowInfo& w);
     bool HasReport(const std::string& type, const std::string& page, const std::string& key = "",
                    long wider_than = 0);
+    // GET requests of the path in the last poll of /stats.
+    long StatCount(const std::string& path);
     void Measure(const std::string& when, ProcessTree& tree);
     void MeasureIdle(ProcessTree& tree);
     bool SignIn(const WindowInfo& skin, ProcessTree& tree);
 
     std::string m_kind, m_round;
     int m_port;
+    vptest::HttpClient m_http;
     XScreen m_x;
     double m_settle, m_idle;
     bool m_signIn;
@@ -187,8 +194,8 @@ private:
     std::vector<SkinSample> m_samples;
     Clock::time_point m_start;
     // What the last poll saw.
-    std::vector<Report> m_reports;
-    std::string m_stats;
+    vptest::json::Value m_reports;
+    vptest::json::Value m_stats;
     std::vector<WindowInfo> m_clients;
     std::vector<Clock::time_point> m_playRequests; // one per GET /play seen
     bool m_wantHttp = false, m_wantX = false;
@@ -196,12 +203,12 @@ private:
 
 void Round::Refetch() {
     if (m_wantHttp) {
-        if (auto body = Http(m_port, "GET", "/reports"))
-            m_reports = ParseReports(*body);
-        if (auto body = Http(m_port, "GET", "/stats")) {
-            m_stats = *body;
+        m_reports = vptest::ReadReports(m_http);
+        vptest::HttpResponse stats = m_http.Get("/stats");
+        if (auto counts = stats.status == 200 ? vptest::json::Parse(stats.body) : std::nullopt) {
+            m_stats = *counts;
             Clock::time_point now = Clock::now();
-            while (long(m_playRequests.size()) < StatCount(m_stats, "/play"))
+            while (long(m_playRequests.size()) < StatCount("/play"))
                 m_playRequests.push_back(now);
         }
     }
@@ -268,11 +275,23 @@ bool Round::SkinDrawn(const WindowInfo& w) {
 
 bool Round::HasReport(const std::string& type, const std::string& page, const std::string& key,
                       long wider_than) {
-    for (const Report& r : m_reports)
-        if (r.type == type && r.page == page && (key.empty() || r.key == key) &&
-            r.inner_width >= wider_than)
+    auto text = [](const vptest::json::Value& report, const char* member) {
+        const vptest::json::Value* v = report.Find(member);
+        return v ? v->Text() : "";
+    };
+    for (const vptest::json::Value& r : m_reports.Items()) {
+        const vptest::json::Value* width = r.Find("innerWidth");
+        if (text(r, "type") == type && text(r, "page") == page &&
+            (key.empty() || text(r, "key") == key) &&
+            (width && width->IsNumber() ? long(width->Number()) : 0) >= wider_than)
             return true;
+    }
     return false;
+}
+
+long Round::StatCount(const std::string& path) {
+    const vptest::json::Value* count = m_stats.Find(path);
+    return count && count->IsNumber() ? long(count->Number()) : 0;
 }
 
 void Round::Measure(const std::string& when, ProcessTree& tree) {
@@ -386,7 +405,7 @@ bool Round::SignIn(const WindowInfo& skin, ProcessTree& tree) {
 }
 
 int Round::Run() {
-    Http(m_port, "POST", "/reports/clear");
+    vptest::HttpRequest(m_port, "POST", "/reports/clear");
     bool veilpane = m_kind == "veilpane";
     std::vector<std::string> env;
     m_start = Clock::now();
@@ -413,7 +432,7 @@ int Round::Run() {
                           return drawn;
                       }};
     Milestone requested{"login_page_requested",
-                        [&] { return StatCount(m_stats, "/client_login.html") > 0; }};
+                        [&] { return StatCount("/client_login.html") > 0; }};
     Milestone loaded{"login_page_load", [&] { return HasReport("load", "/client_login.html"); }};
     m_wantHttp = m_wantX = true;
     bool ok = WaitFor({&mapped, &visible, &requested, &loaded}, 60);

@@ -202,13 +202,4 @@ void XScreen::Sync() {
     XSync(m_display, False);
 }
 
-int ColourDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift : {16, 8, 0}) {
-        int d = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-        worst = d > worst ? d : worst;
-    }
-    return worst;
-}
-
 } // namespace vpbench

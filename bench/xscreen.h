@@ -59,7 +59,4 @@ private:
     Window m_root = 0;
 };
 
-// Channel-wise distance between two colours.
-int ColourDistance(uint32_t a, uint32_t b);
-
 } // namespace vpbench

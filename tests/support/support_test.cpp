@@ -102,6 +102,20 @@ TEST(SupportDemoPlatform, ReportsCanBePostedCountedAndCleared) {
     EXPECT_EQ(demo.CountReports({{"type", "probe"}}), 0);
 }
 
+// What the benchmark reads: its own reader turned "\n" into "n".
+TEST(SupportDemoPlatform, ReportsReadBackWithTheirEscapes) {
+    DemoPlatform demo;
+    EXPECT_EQ(
+        demo.Post("/report", R"({"type":"key","key":"a\nb\"c\\d\u00e9","innerWidth":1348})").status,
+        204);
+    json::Value reports = ReadReports(HttpClient(demo.Port()));
+    ASSERT_EQ(reports.Items().size(), 1u);
+    EXPECT_EQ(reports.Items()[0].Find("key")->Text(), "a\nb\"c\\d\u00e9");
+    EXPECT_EQ(reports.Items()[0].Find("innerWidth")->Text(), "1348");
+    EXPECT_EQ(ReadGetCount(HttpClient(demo.Port()), "/reports"), 1);
+    EXPECT_EQ(ReadGetCount(HttpClient(1), "/reports"), std::nullopt) << "nothing listens on port 1";
+}
+
 TEST(SupportXSession, ServerWindowManagerAndCompositorStartAndGo) {
     {
         XSession session({.windowManager = true, .compositor = true});
