@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,66 +29,52 @@ TEST(DialogUnits, BecomeRoundedPixels) {
     }
 }
 
-struct ExpectedControl {
-    UINT id;
-    ControlKind kind;
-    short x, y, cx, cy;
-};
-
-struct ExpectedTemplate {
-    UINT id;
-    short cx, cy;
-    const char16_t* caption;
-    DWORD style, exStyle;
-    std::vector<ExpectedControl> controls;
-};
-
-TEST(DialogTemplates, AreRegisteredWithTheirControlsInPlace) {
-    const ExpectedTemplate expected[] = {
-        {IDD_BACK, 694, 411, u"Veilpane", 0x80C000C8, 0, {}},
-        {IDD_FORE,
-         801,
-         508,
-         u"",
-         0x80C800C8,
-         0x00080000,
-         {{1002, ControlKind::PushButton, 753, 68, 41, 29},
-          {1028, ControlKind::ActiveX, 7, 75, 520, 289},
-          {1003, ControlKind::PushButton, 458, 67, 39, 27}}},
-        {IDD_GAME,
-         317,
-         183,
-         u"Dialog",
-         0x80CF0048,
-         0,
-         {{1032, ControlKind::ActiveX, 0, 0, 310, 176}}},
+// What the program needs of its templates: the browsers hosted where its wrappers bind
+// them and the buttons it draws, in the order Tab walks them, each inside its window
+// once the dialog units are pixels. Sizes, captions and styles beyond these are the
+// windows' own business at start: the launcher's take the skin's size and place the
+// fore window's controls on it, the game window fills the screen.
+TEST(DialogTemplates, HostTheBrowsersAndButtonsInTabOrderInsideTheirWindows) {
+    // The class the platform's browser control is made for.
+    constexpr std::string_view kBrowser = "{8856F961-340A-11D0-A96B-00C04FD705A2}";
+    struct Control {
+        UINT id;
+        ControlKind kind;
     };
-    for (const ExpectedTemplate& e : expected) {
-        SCOPED_TRACE(e.id);
+    struct Case {
+        UINT id;
+        std::vector<Control> tabOrder;
+    };
+    const Case cases[] = {
+        {IDD_BACK, {}},
+        {IDD_FORE,
+         {{IDC_BTN_CLOSE, ControlKind::PushButton},
+          {IDC_EXPLORER_LOGIN, ControlKind::ActiveX},
+          {IDC_BTN_MINIMIZE, ControlKind::PushButton}}},
+        {IDD_GAME, {{IDC_EXPLORER_GAME, ControlKind::ActiveX}}},
+    };
+    for (const Case& e : cases) {
+        SCOPED_TRACE(testing::Message() << "dialog " << e.id);
         const DialogTemplate* t = FindDialogTemplate(e.id);
         ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->cx, e.cx);
-        EXPECT_EQ(t->cy, e.cy);
-        EXPECT_TRUE(std::u16string_view(t->caption) == e.caption);
-        EXPECT_EQ(t->style, e.style);
-        EXPECT_EQ(t->exStyle, e.exStyle);
-        EXPECT_TRUE(std::u16string_view(t->font) == u"MS Shell Dlg");
-        EXPECT_EQ(t->pointSize, 8);
-        ASSERT_EQ(t->controls.size(), e.controls.size());
-        for (size_t i = 0; i < e.controls.size(); ++i) {
+        const int width = DialogUnitsToPixelsX(t->cx), height = DialogUnitsToPixelsY(t->cy);
+        ASSERT_EQ(t->controls.size(), e.tabOrder.size());
+        for (size_t i = 0; i < e.tabOrder.size(); ++i) {
             const DialogControlTemplate& c = t->controls[i];
-            const ExpectedControl& want = e.controls[i];
-            SCOPED_TRACE(want.id);
-            EXPECT_EQ(c.id, want.id);
-            EXPECT_EQ(c.kind, want.kind);
-            EXPECT_EQ(c.x, want.x);
-            EXPECT_EQ(c.y, want.y);
-            EXPECT_EQ(c.cx, want.cx);
-            EXPECT_EQ(c.cy, want.cy);
-            EXPECT_EQ(c.style, DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
+            SCOPED_TRACE(testing::Message() << "control " << i << ", " << c.id);
+            EXPECT_EQ(c.id, e.tabOrder[i].id);
+            EXPECT_EQ(c.kind, e.tabOrder[i].kind);
+            constexpr DWORD kTabStop = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+            EXPECT_EQ(c.style & kTabStop, kTabStop) << "Tab does not stop at it";
             if (c.kind == ControlKind::ActiveX) {
-                EXPECT_STREQ(c.classId, "{8856F961-340A-11D0-A96B-00C04FD705A2}");
+                EXPECT_EQ(std::string_view(c.classId ? c.classId : ""), kBrowser);
             }
+            const int x = DialogUnitsToPixelsX(c.x), y = DialogUnitsToPixelsY(c.y);
+            EXPECT_TRUE(x >= 0 && y >= 0 && x + DialogUnitsToPixelsX(c.cx) <= width &&
+                        y + DialogUnitsToPixelsY(c.cy) <= height)
+                << "at " << x << "," << y << " " << DialogUnitsToPixelsX(c.cx) << " x "
+                << DialogUnitsToPixelsY(c.cy) << " pixels, outside its " << width << " x " << height
+                << " window";
         }
     }
 }
