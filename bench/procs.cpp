@@ -1,5 +1,7 @@
 #include "procs.h"
 
+#include "support/process.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,13 +24,6 @@ extern char** environ;
 namespace vpbench {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<pid_t> AllPids() {
     std::vector<pid_t> pids;
     DIR* dir = opendir("/proc");
@@ -46,7 +41,7 @@ std::vector<pid_t> AllPids() {
 
 // Fields of /proc/PID/stat after the command name; [0] is the state.
 std::vector<std::string> StatFields(const std::string& path) {
-    std::string stat = ReadAll(path);
+    std::string stat = vptest::ReadFile(path);
     size_t close = stat.rfind(')');
     std::vector<std::string> fields;
     if (close == std::string::npos)
@@ -68,7 +63,7 @@ void ReapAny(pid_t leader, bool* leader_reaped) {
 }
 
 std::string NameOf(pid_t pid) {
-    std::string cmdline = ReadAll("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string cmdline = vptest::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
     // Chromium rewrites its command line as one space-separated string.
     size_t nul = cmdline.find('\0');
     if (nul == std::string::npos || nul + 1 >= cmdline.size())
@@ -96,7 +91,7 @@ std::string NameOf(pid_t pid) {
 }
 
 bool HasEnv(pid_t pid, const std::string& entry) {
-    std::string environment = ReadAll("/proc/" + std::to_string(pid) + "/environ");
+    std::string environment = vptest::ReadFile("/proc/" + std::to_string(pid) + "/environ");
     size_t at = 0;
     while (at < environment.size()) {
         size_t end = environment.find('\0', at);
@@ -249,13 +244,13 @@ ProcessTree::Cpu ProcessTree::CpuNow() {
             if (e->d_name[0] == '.')
                 continue;
             std::string task = dir + "/task/" + e->d_name;
-            cpu.runtime_ns += std::atoll(ReadAll(task + "/schedstat").c_str());
+            cpu.runtime_ns += std::atoll(vptest::ReadFile(task + "/schedstat").c_str());
             long long v = ProcField(task + "/status", "voluntary_ctxt_switches");
             long long n = ProcField(task + "/status", "nonvoluntary_ctxt_switches");
             long long s = (v > 0 ? v : 0) + (n > 0 ? n : 0);
             cpu.switches += s;
             ++cpu.threads;
-            std::string comm = ReadAll(task + "/comm");
+            std::string comm = vptest::ReadFile(task + "/comm");
             if (!comm.empty() && comm.back() == '\n')
                 comm.pop_back();
             std::replace(comm.begin(), comm.end(), ' ', '_');
@@ -264,7 +259,7 @@ ProcessTree::Cpu ProcessTree::CpuNow() {
                 who = p.name + "/main";
             auto& [switches, runtime] = cpu.by_thread[who];
             switches += s;
-            runtime += std::atoll(ReadAll(task + "/schedstat").c_str());
+            runtime += std::atoll(vptest::ReadFile(task + "/schedstat").c_str());
             if (p.pid == m_leader && std::atol(e->d_name) == m_leader)
                 cpu.main_switches = s;
         }

@@ -11,12 +11,13 @@
 //
 // A round prints "RESULT kind round key value" lines; summary turns a file of them
 // into the table.
+#include "desktop.h"
 #include "procs.h"
-#include "xscreen.h"
 
 #include "support/demo_platform.h"
-#include "support/x_client.h"
+#include "support/x_session.h"
 
+#include <X11/keysym.h>
 #include <cairo.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -45,8 +46,8 @@ using vptest::ColourDistance;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// What the bare desktop shows: distinctive, so that an undrawn window is obvious.
-constexpr uint32_t kRootColour = 0x2a6fbf;
+// What the bare desktop shows, as in the tests: an undrawn window is obvious on it.
+constexpr uint32_t kRootColour = vptest::XSession::kRootColour;
 constexpr int kTolerance = 12;
 // Where the launcher's login browser sits on the skin, and a field in its page.
 constexpr int kBrowserX = 585, kBrowserY = 169, kBrowserW = 540, kBrowserH = 360;
@@ -187,7 +188,7 @@ private:
     std::string m_kind, m_round;
     int m_port;
     vptest::HttpClient m_http;
-    XScreen m_x;
+    vptest::XClient m_x;
     double m_settle, m_idle;
     bool m_signIn;
     std::vector<std::string> m_command;
@@ -213,7 +214,7 @@ void Round::Refetch() {
         }
     }
     if (m_wantX)
-        m_clients = m_x.Clients();
+        m_clients = Clients(m_x);
 }
 
 bool Round::WaitFor(std::vector<Milestone*> milestones, double seconds) {
@@ -256,7 +257,7 @@ bool Round::Drawn(const WindowInfo& w) {
     for (int gy = 1; gy <= 3; ++gy)
         for (int gx = 1; gx <= 3; ++gx) {
             int x = w.x + w.width * gx / 4, y = w.y + w.height * gy / 4;
-            if (x < 0 || y < 0 || x >= m_x.Width() || y >= m_x.Height())
+            if (x < 0 || y < 0 || x >= m_x.ScreenRect().width || y >= m_x.ScreenRect().height)
                 continue;
             if (ColourDistance(m_x.Pixel(x, y), kRootColour) > kTolerance)
                 return true;
@@ -336,9 +337,9 @@ bool Round::SignIn(const WindowInfo& skin, ProcessTree& tree) {
     // Focus the account field with a click, as a player would, then type.
     m_x.Click(skin.x + kBrowserX + kNameFieldX, skin.y + kBrowserY + kNameFieldY);
     Pause(0.15);
-    m_x.Type("bench");
-    m_x.Tap("Tab");
-    m_x.Type("secret");
+    Type(m_x, "bench");
+    m_x.Key(XK_Tab);
+    Type(m_x, "secret");
     m_wantHttp = true;
     m_wantX = false;
     Milestone typed{"typing_delivered",
@@ -376,12 +377,10 @@ bool Round::SignIn(const WindowInfo& skin, ProcessTree& tree) {
     Milestone loaded{"game_page_load",
                      [&] { return HasReport("load", "/play", "", kBrowserW + 1); }};
     m_wantX = true;
-    m_x.Key("Return", true);
-    m_x.Sync();
+    FakeKey(m_x, XK_Return, true);
     Clock::time_point go = Clock::now();
     Print("sign_in_monotonic_s", std::chrono::duration<double>(go.time_since_epoch()).count());
-    m_x.Key("Return", false);
-    m_x.Sync();
+    FakeKey(m_x, XK_Return, false);
     m_playRequests.clear();
     bool ok = WaitFor({&mapped, &visible, &painted, &loaded}, 20);
     for (Milestone* m : {&mapped, &visible, &painted, &loaded})
@@ -636,13 +635,13 @@ int Sweep(const Args& args) {
 }
 
 int PaintRoot(const Args& args) {
-    XScreen x(args.Get("display"));
-    x.PaintRoot(kRootColour);
+    vptest::XClient x(args.Get("display"));
+    FillRoot(x, kRootColour);
     return 0;
 }
 
 int WaitDesktop(const Args& args) {
-    XScreen x(args.Get("display"));
+    vptest::XClient x(args.Get("display"));
     auto deadline = Clock::now() + 20s;
     while (Clock::now() < deadline) {
         if (x.HasWindowManager() && x.HasCompositor())
