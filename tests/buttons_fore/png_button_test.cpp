@@ -1,7 +1,7 @@
 // The launcher's PNG strip buttons on screen, driven by real pointer input: one frame
 // of the strip per state, composited over the skin, and BN_CLICKED once per click.
 #include "buttons_fore/pair.h"
-#include "buttons_fore/strip.h"
+#include "support/strip.h"
 #include "support/process.h"
 #include "support/shots.h"
 #include "support/stderr_capture.h"

@@ -2,9 +2,9 @@
 // skin and its settings.
 #include "e2e/fixture.h"
 #include "support/skin.h"
+#include "support/strip.h"
 
 #include <X11/keysym.h>
-#include <cairo.h>
 #include <fcntl.h>
 #include <libsoup/soup.h>
 #include <sys/file.h>
@@ -148,53 +148,6 @@ INSTANTIATE_TEST_SUITE_P(Desktops, LauncherBrowser,
 // ----------------------------------------------------------------------------
 // The buttons: their place, their frames and what they do.
 
-// A four-frame strip as cairo decodes it: premultiplied, alpha 255 for an RGB file.
-struct Strip {
-    int frameWidth = 0, height = 0;
-    std::vector<uint32_t> argb;
-    explicit Strip(const std::string& file) {
-        std::string path = std::string(VEILPANE_SOURCE_DIR) + "/res/png/" + file;
-        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-            bool rgb = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
-            int width = cairo_image_surface_get_width(s);
-            frameWidth = width / 4;
-            height = cairo_image_surface_get_height(s);
-            int stride = cairo_image_surface_get_stride(s);
-            const unsigned char* data = cairo_image_surface_get_data(s);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-                    argb.push_back(rgb ? (p | 0xFF000000u) : p);
-                }
-        }
-        cairo_surface_destroy(s);
-    }
-    uint32_t At(int frame, int x, int y) const {
-        return argb[size_t(y) * size_t(frameWidth * 4) + size_t(frame * frameWidth + x)];
-    }
-};
-
-// The strip frame (0 normal, 1 hover, 2 pressed, 3 disabled) that the screen shows at
-// the rect, judged on the pixels every frame has fully opaque; -1 when none fits.
-int ShownFrame(const Picture& screen, Point origin, const Strip& strip) {
-    for (int frame = 0; frame < 4; ++frame) {
-        bool fits = true;
-        for (int y = 0; y < strip.height && fits; ++y)
-            for (int x = 0; x < strip.frameWidth && fits; ++x) {
-                bool opaque = true;
-                for (int f = 0; f < 4; ++f)
-                    opaque = opaque && (strip.At(f, x, y) >> 24) == 0xFF;
-                if (opaque)
-                    fits = ColourDistance(screen.At(origin.x + x, origin.y + y),
-                                          strip.At(frame, x, y) & 0xFFFFFF) <= 3;
-            }
-        if (fits)
-            return frame;
-    }
-    return -1;
-}
-
 struct ButtonCase {
     const char* name;
     Rect rect;
@@ -207,24 +160,24 @@ void PrintTo(const ButtonCase& c, std::ostream* os) {
 
 class LauncherButton : public Veilpane, public testing::WithParamInterface<ButtonCase> {
 protected:
-    // Waits for the strip frame (0 to 3) exactly at the button's place.
+    // Waits for the strip frame (1 to 4) exactly at the button's place.
     void ExpectFrame(int expected, const char* when) {
         const ButtonCase& c = GetParam();
         Strip strip(c.strip);
         Point origin = OnSkin(c.rect.x, c.rect.y);
         Picture screen;
-        int shown = -1;
+        int shown = 0;
         WaitUntil([&] {
             screen = X().Capture();
-            shown = ShownFrame(screen, origin, strip);
+            shown = ShownOpaqueFrame(screen, origin.x, origin.y, strip);
             return shown == expected;
         });
         if (shown != expected) {
             SaveScreenshot(X(), when);
             ADD_FAILURE() << when << ": expected frame " << expected << " at " << ToString(c.rect)
                           << ", the screen shows "
-                          << (shown < 0 ? std::string("no frame of the strip")
-                                        : "frame " + std::to_string(shown));
+                          << (shown == 0 ? std::string("no frame of the strip")
+                                         : "frame " + std::to_string(shown));
         }
     }
 
@@ -233,17 +186,17 @@ protected:
     void HoverAndPress() {
         const ButtonCase& c = GetParam();
         Strip strip(c.strip);
-        ASSERT_EQ(strip.frameWidth, c.rect.width) << c.strip;
-        ASSERT_EQ(strip.height, c.rect.height) << c.strip;
+        ASSERT_EQ(strip.FrameWidth(), c.rect.width) << c.strip;
+        ASSERT_EQ(strip.Height(), c.rect.height) << c.strip;
         Point away = OnSkin(c.rect.x - 40, c.rect.y + 200);
         X().MovePointer(away.x, away.y);
-        ExpectFrame(0, "pointer-away");
+        ExpectFrame(1, "pointer-away");
         Point centre = CentreOf(c.rect);
         X().MovePointer(centre.x, centre.y);
         X().MovePointer(centre.x + 1, centre.y);
-        ExpectFrame(1, "hover");
+        ExpectFrame(2, "hover");
         X().PressButton();
-        ExpectFrame(2, "pressed");
+        ExpectFrame(3, "pressed");
         SaveScreenshot(X(), "pressed");
     }
 };
@@ -273,8 +226,9 @@ TEST_P(LauncherButton, ShowsItsFramesAndActsOnRelease) {
     // And on top of it: the button shows its own frame again, not the skin below.
     Strip strip(GetParam().strip);
     Point origin = OnSkin(GetParam().rect.x, GetParam().rect.y);
-    EXPECT_TRUE(WaitUntil([&] { return ShownFrame(X().Capture(), origin, strip) >= 0; }))
-        << "no button frame where the minimize button should be after the restore";
+    EXPECT_TRUE(WaitUntil([&] {
+        return ShownOpaqueFrame(X().Capture(), origin.x, origin.y, strip) > 0;
+    })) << "no button frame where the minimize button should be after the restore";
     SaveScreenshot(X(), "restored");
     CloseWithButtonAndExpectCleanExit();
 }
@@ -297,9 +251,9 @@ TEST_P(LauncherButton, ShowsItsHoverFrameAfterOneMotionOntoIt) {
     for (const Start& start : starts) {
         SCOPED_TRACE(std::string("from the pointer ") + start.name);
         X().MovePointer(start.at.x, start.at.y);
-        ExpectFrame(0, start.name);
+        ExpectFrame(1, start.name);
         X().MovePointer(centre.x, centre.y);
-        ExpectFrame(1, (std::string("hover-after-one-motion-from-") + start.name).c_str());
+        ExpectFrame(2, (std::string("hover-after-one-motion-from-") + start.name).c_str());
     }
     CloseWithButtonAndExpectCleanExit();
 }

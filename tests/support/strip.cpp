@@ -1,4 +1,4 @@
-#include "buttons_fore/strip.h"
+#include "support/strip.h"
 
 #include "support/skin.h"
 #include "support/x_session.h"
@@ -62,6 +62,24 @@ FrameCheck CompareFrame(const Picture& screen, int backX, int backY, const Butto
 int ShownFrame(const Picture& screen, int backX, int backY, const ButtonPlace& place) {
     for (int frame = 1; frame <= 4; ++frame) {
         if (CompareFrame(screen, backX, backY, place, frame).mismatches == 0)
+            return frame;
+    }
+    return 0;
+}
+
+int ShownOpaqueFrame(const Picture& screen, int x, int y, const Strip& strip) {
+    for (int frame = 1; frame <= 4; ++frame) {
+        bool fits = true;
+        for (int sy = 0; sy < strip.Height() && fits; ++sy)
+            for (int sx = 0; sx < strip.FrameWidth() && fits; ++sx) {
+                bool opaque = true;
+                for (int f = 1; f <= 4; ++f)
+                    opaque = opaque && (strip.At(f, sx, sy) >> 24) == 0xFF;
+                if (opaque)
+                    fits = ColourDistance(screen.At(x + sx, y + sy),
+                                          strip.At(frame, sx, sy) & 0xFFFFFF) <= kColourTolerance;
+            }
+        if (fits)
             return frame;
     }
     return 0;

@@ -1,5 +1,6 @@
 // The launcher's button strips as the tests know them, decoded with cairo from the
-// source tree, and what a frame of them looks like on screen over the skin.
+// source tree, and what a frame of them looks like on screen. Frames are numbered 1 to 4
+// as the program numbers its button states (normal, hover, pressed, disabled); 0 is none.
 #pragma once
 
 #include "support/skin.h"
@@ -51,6 +52,9 @@ FrameCheck CompareFrame(const Picture& screen, int backX, int backY, const Butto
                         int frame);
 // The frame (1 to 4) that the screen shows exactly, or 0.
 int ShownFrame(const Picture& screen, int backX, int backY, const ButtonPlace& place);
+// The frame (1 to 4) that the screen shows with its top-left corner at x, y, judged on
+// the pixels that every frame has fully opaque, whatever the desktop beneath; or 0.
+int ShownOpaqueFrame(const Picture& screen, int x, int y, const Strip& strip);
 
 const Strip& MinimizeStrip();
 const Strip& CloseStrip();
