@@ -1,6 +1,7 @@
 // The browser control on WebKitGTK: one WebKitWebView per control, all sharing one
 // web context with persistent data. Its operations arrive through IDispatch::Invoke;
 // its events go to the event tables of its wrapper, then of its dialog.
+#include "platform/gtk/input.h"
 #include "platform/gtk/load_failure.h"
 #include "platform/gtk/web_context.h"
 #include "platform/gtk/window_impl.h"

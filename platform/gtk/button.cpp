@@ -1,8 +1,19 @@
 // The push button control behind dialog buttons.
 #include "platform/button.h"
 #include "platform/gtk/accessible.h"
+#include "platform/gtk/button.h"
 #include "platform/gtk/canvas.h"
-#include "platform/gtk/window_impl.h"
+#include "platform/gtk/input.h"
+
+// A push button held down, by the mouse or the space bar.
+struct PushButton {
+    bool pressed = false;
+    bool pressedInside = false;
+};
+
+void ConcernDeleter::operator()(PushButton* button) const {
+    delete button;
+}
 
 namespace vp {
 namespace {
@@ -25,7 +36,7 @@ void Click(WindowImpl* impl) {
 
 // The look of a button that nobody draws itself.
 void PaintPlain(WindowImpl* impl, cairo_t* cr) {
-    bool down = impl->buttonPressed && impl->buttonPressedInside;
+    bool down = impl->button->pressed && impl->button->pressedInside;
     double shade = (impl->style & WS_DISABLED) ? 0.85 : down ? 0.7 : 0.9;
     cairo_set_source_rgb(cr, shade, shade, shade);
     cairo_paint(cr);
@@ -42,7 +53,7 @@ WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x
     GtkWidget* widget = button_area_new();
     gtk_widget_set_can_focus(widget, (style & WS_TABSTOP) != 0);
     WindowImpl* impl = AddChild(dialog, new CButton, widget, id, style, x, y, cx, cy);
-    impl->pushButton = true;
+    impl->button.reset(new PushButton);
     impl->text = text;
     UpdateAccessibleName(impl);
     impl->signals.Connect(impl->widget, "draw", G_CALLBACK(OnButtonDraw));
@@ -74,40 +85,45 @@ WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UI
     return child;
 }
 
+bool IsPushButton(const WindowImpl* impl) {
+    return impl->button != nullptr;
+}
+
 void ButtonDefault(WindowImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
+    PushButton& button = *impl->button;
     switch (message) {
     case WM_LBUTTONDOWN:
-        impl->buttonPressed = true;
-        impl->buttonPressedInside = true;
+        button.pressed = true;
+        button.pressedInside = true;
         if (impl->wnd)
             impl->wnd->SetFocus();
         gtk_widget_queue_draw(impl->widget);
         return;
     case WM_MOUSEMOVE:
-        if (impl->buttonPressed && Inside(impl, lParam) != impl->buttonPressedInside) {
-            impl->buttonPressedInside = !impl->buttonPressedInside;
+        if (button.pressed && Inside(impl, lParam) != button.pressedInside) {
+            button.pressedInside = !button.pressedInside;
             gtk_widget_queue_draw(impl->widget);
         }
         return;
     case WM_LBUTTONUP: {
-        if (!impl->buttonPressed)
+        if (!button.pressed)
             return;
-        impl->buttonPressed = false;
+        button.pressed = false;
         gtk_widget_queue_draw(impl->widget);
         if (Inside(impl, lParam))
             Click(impl);
         return;
     }
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE && !impl->buttonPressed) {
-            impl->buttonPressed = true;
-            impl->buttonPressedInside = true;
+        if (wParam == VK_SPACE && !button.pressed) {
+            button.pressed = true;
+            button.pressedInside = true;
             gtk_widget_queue_draw(impl->widget);
         }
         return;
     case WM_KEYUP:
-        if (wParam == VK_SPACE && impl->buttonPressed) {
-            impl->buttonPressed = false;
+        if (wParam == VK_SPACE && button.pressed) {
+            button.pressed = false;
             gtk_widget_queue_draw(impl->widget);
             Click(impl);
         }
@@ -117,24 +133,26 @@ void ButtonDefault(WindowImpl* impl, UINT message, WPARAM wParam, LPARAM lParam)
             Click(impl);
         return;
     case WM_PAINT: {
-        if (!impl->paintDC)
+        // Into the drawing step's DC, as common controls take it.
+        auto dc = reinterpret_cast<HDC>(wParam);
+        if (!dc)
             return;
         if ((impl->style & BS_TYPEMASK) != BS_OWNERDRAW || !impl->parent) {
-            PaintPlain(impl, CairoOf(impl->paintDC));
+            PaintPlain(impl, CairoOf(dc));
             return;
         }
         DRAWITEMSTRUCT item;
         item.CtlType = ODT_BUTTON;
         item.CtlID = impl->id;
         item.itemAction = ODA_DRAWENTIRE;
-        if (impl->buttonPressed && impl->buttonPressedInside)
+        if (button.pressed && button.pressedInside)
             item.itemState |= ODS_SELECTED;
         if (impl->style & WS_DISABLED)
             item.itemState |= ODS_DISABLED;
         if (gtk_widget_has_focus(impl->widget))
             item.itemState |= ODS_FOCUS;
         item.hwndItem = impl;
-        item.hDC = impl->paintDC;
+        item.hDC = dc;
         item.rcItem = RECT{0, 0, impl->cx, impl->cy};
         impl->parent->Send(WM_DRAWITEM, impl->id, reinterpret_cast<LPARAM>(&item));
         return;

@@ -1,5 +1,6 @@
 // Default processing of window messages.
-#include "platform/gtk/window_impl.h"
+#include "platform/gtk/button.h"
+#include "platform/gtk/pointer.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     WindowImpl* impl = m_hWnd;
     if (!impl)
         return 0;
-    if (impl->pushButton) {
+    if (vp::IsPushButton(impl)) {
         vp::ButtonDefault(impl, message, wParam, lParam);
         return message == WM_ERASEBKGND ? TRUE : 0;
     }

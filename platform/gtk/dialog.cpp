@@ -1,7 +1,7 @@
 // Dialogs: creation from templates, modal loops, dialog keys and data exchange.
 #include "platform/dialog.h"
 #include "platform/app.h"
-#include "platform/gtk/window_impl.h"
+#include "platform/gtk/button.h"
 #include "platform/resources.h"
 
 #include <cstdio>
@@ -158,7 +158,7 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
     WindowImpl* target = msg->hwnd;
     switch (msg->wParam) {
     case VK_RETURN:
-        if (target->pushButton)
+        if (vp::IsPushButton(target))
             SendMessage(WM_COMMAND, MAKEWPARAM(WORD(target->id), BN_CLICKED),
                         reinterpret_cast<LPARAM>(target));
         else

@@ -1,6 +1,7 @@
 // Input becomes messages: each GTK event is offered to PreTranslateMessage of its
 // window and that window's parents, and dispatched if nobody takes it.
-#include "platform/gtk/window_impl.h"
+#include "platform/gtk/input.h"
+#include "platform/gtk/pointer.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
-constexpr DWORD kDefaultHoverMs = 400;
 
 WPARAM MouseFlags(guint state) {
     WPARAM flags = 0;
@@ -37,83 +37,74 @@ bool OwnEvent(WindowImpl* impl, GdkWindow* window) {
     return !impl->topLevel || window == impl->Gdk();
 }
 
-void RestartHoverTimer(WindowImpl* impl, int x, int y);
-
 // Windows learn of the pointer from WM_MOUSEMOVE alone, entering included.
-void PointerAt(WindowImpl* impl, int x, int y, guint state) {
-    impl->pointerInside = true;
-    impl->Send(WM_MOUSEMOVE, MouseFlags(state), MAKELPARAM(x, y));
-    if (IsLive(impl) && (impl->trackFlags & TME_HOVER))
-        RestartHoverTimer(impl, x, y);
+void PointerAt(WindowImpl* impl, int x, int y, guint state, guint32 time) {
+    PointerEntered(impl);
+    MSG msg{impl, WM_MOUSEMOVE, MouseFlags(state), MAKELPARAM(x, y), time};
+    Deliver(msg);
+    if (IsLive(impl))
+        PointerRested(impl, x, y);
 }
 
 // Right presses taken before WebKit saw them: their double and triple presses go too.
 bool g_rightPressTaken = false;
 
-gboolean OnButton(GtkWidget*, GdkEventButton* event, WindowImpl* impl) {
-    if (!IsLive(impl) || !OwnEvent(impl, event->window))
+gboolean TakeButton(WindowImpl* impl, GdkEventButton* event) {
+    if (!OwnEvent(impl, event->window))
         return FALSE;
     if (HandleMoveLoopEvent(impl->TopLevel(), reinterpret_cast<GdkEvent*>(event)))
         return TRUE;
     if (!InputAllowed(impl))
         return TRUE;
-    bool press = event->type == GDK_BUTTON_PRESS;
-    bool multiPress = event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS;
-    if (multiPress) {
+    if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) {
         // Each press already arrived as its own press.
         if (impl->nativeControl)
             return event->button == 3 && g_rightPressTaken;
         return TRUE;
     }
+    bool press = event->type == GDK_BUTTON_PRESS;
     UINT message = 0;
     if (event->button == 1)
         message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
     else if (event->button == 3)
         message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     if (!message)
-        return impl->nativeControl ? FALSE : TRUE;
+        return !impl->nativeControl;
     MSG msg{impl, message, MouseFlags(event->state), MAKELPARAM(int(event->x), int(event->y)),
             event->time};
-    bool taken = OfferForPreTranslate(impl, msg);
+    Delivery delivery = Deliver(msg);
+    bool taken = delivery == Delivery::Taken;
     if (event->button == 3 && (press || !taken))
         g_rightPressTaken = press && taken;
-    if (taken)
-        return TRUE;
-    if (!IsLive(impl))
-        return TRUE;
-    impl->Send(msg.message, msg.wParam, msg.lParam);
-    return impl->nativeControl ? FALSE : TRUE;
+    // The browser handles its clicks as well.
+    return delivery != Delivery::Dispatched || !impl->nativeControl;
 }
 
-gboolean OnMotion(GtkWidget*, GdkEventMotion* event, WindowImpl* impl) {
-    if (!IsLive(impl))
-        return FALSE;
+gboolean TakeMotion(WindowImpl* impl, GdkEventMotion* event) {
     if (HandleMoveLoopEvent(impl->TopLevel(), reinterpret_cast<GdkEvent*>(event)))
         return TRUE;
     if (impl->nativeControl || !OwnEvent(impl, event->window) || !InputAllowed(impl))
         return FALSE;
-    PointerAt(impl, int(event->x), int(event->y), event->state);
+    PointerAt(impl, int(event->x), int(event->y), event->state, event->time);
     return TRUE;
 }
 
-gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, WindowImpl* impl) {
-    if (!IsLive(impl) || impl->nativeControl || !OwnEvent(impl, event->window))
-        return FALSE;
-    if (event->detail == GDK_NOTIFY_INFERIOR)
+gboolean TakeCrossing(WindowImpl* impl, GdkEventCrossing* event) {
+    if (impl->nativeControl || !OwnEvent(impl, event->window) ||
+        event->detail == GDK_NOTIFY_INFERIOR)
         return FALSE;
     if (event->type == GDK_ENTER_NOTIFY) {
         // GDK moves the pointer from one child to another with crossings alone: the
         // motion that did it never arrives, and with a single motion none follows.
-        if (InputAllowed(impl) && !impl->TopLevel()->moving)
-            PointerAt(impl, int(event->x), int(event->y), event->state);
+        if (InputAllowed(impl) && !IsMoving(impl->TopLevel()))
+            PointerAt(impl, int(event->x), int(event->y), event->state, event->time);
         else
-            impl->pointerInside = true;
+            PointerEntered(impl);
         return FALSE;
     }
-    impl->pointerInside = false;
-    if (impl->trackFlags & TME_LEAVE) {
-        EndTracking(impl);
-        impl->Send(WM_MOUSELEAVE);
+    if (PointerLeft(impl)) {
+        MSG msg{impl, WM_MOUSELEAVE, 0, 0, event->time};
+        Deliver(msg);
     }
     return FALSE;
 }
@@ -218,20 +209,17 @@ bool IsAutoRepeat(const GdkEventKey* event) {
     return !g_heldKeys.insert(event->hardware_keycode).second;
 }
 
-gboolean OnKey(GtkWidget* widget, GdkEventKey* event, WindowImpl* impl) {
-    if (!IsLive(impl) || g_keyHandBack.IsHandBack(event))
-        return FALSE;
+gboolean TakeKey(WindowImpl* impl, GdkEventKey* event) {
     bool repeat = IsAutoRepeat(event);
     if (!InputAllowed(impl))
         return TRUE;
-
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
-    WindowImpl* target = focus ? ImplFromWidget(focus) : impl;
-    if (!target)
-        target = impl;
     UINT vk = VirtualKey(event->keyval);
     if (!vk)
         return FALSE;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(impl->widget));
+    WindowImpl* target = focus ? ImplFromWidget(focus) : impl;
+    if (!target)
+        target = impl;
     bool alt = (event->state & GDK_MOD1_MASK) != 0;
     bool press = event->type == GDK_KEY_PRESS;
     UINT message = alt ? (press ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (press ? WM_KEYDOWN : WM_KEYUP);
@@ -241,40 +229,31 @@ gboolean OnKey(GtkWidget* widget, GdkEventKey* event, WindowImpl* impl) {
     else if (repeat)
         flags |= LPARAM(KF_REPEAT) << 16;
     MSG msg{target, message, vk, flags, event->time};
-    if (OfferForPreTranslate(target, msg))
-        return TRUE;
-    if (!IsLive(target))
-        return TRUE;
-    target->Send(msg.message, msg.wParam, msg.lParam);
-    return target->nativeControl || !IsLive(target) ? FALSE : !target->topLevel;
+    // GTK hands a top-level's keys on to its focus widget; the browser handles its own as well.
+    return Deliver(msg) != Delivery::Dispatched || (!target->nativeControl && !target->topLevel);
+}
+
+// Each callback takes what its window is still there for, and nothing else.
+gboolean OnButton(GtkWidget*, GdkEventButton* event, WindowImpl* impl) {
+    return IsLive(impl) && TakeButton(impl, event);
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* event, WindowImpl* impl) {
+    return IsLive(impl) && TakeMotion(impl, event);
+}
+
+gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, WindowImpl* impl) {
+    return IsLive(impl) && TakeCrossing(impl, event);
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* event, WindowImpl* impl) {
+    return IsLive(impl) && !g_keyHandBack.IsHandBack(event) && TakeKey(impl, event);
 }
 
 // Releases that come while another program has the focus never reach us.
 gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, WindowImpl*) {
     g_heldKeys.clear();
     return FALSE;
-}
-
-void RestartHoverTimer(WindowImpl* impl, int x, int y) {
-    if (impl->hoverTimer)
-        g_source_remove(impl->hoverTimer);
-    struct Hover {
-        WindowImpl* impl;
-        int x, y;
-    };
-    auto* hover = new Hover{impl, x, y};
-    impl->hoverTimer = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, impl->hoverTime,
-        [](gpointer data) -> gboolean {
-            auto* h = static_cast<Hover*>(data);
-            if (IsLive(h->impl) && (h->impl->trackFlags & TME_HOVER)) {
-                h->impl->hoverTimer = 0;
-                h->impl->trackFlags &= ~TME_HOVER;
-                h->impl->Send(WM_MOUSEHOVER, 0, MAKELPARAM(h->x, h->y));
-            }
-            return G_SOURCE_REMOVE;
-        },
-        hover, [](gpointer data) { delete static_cast<Hover*>(data); });
 }
 
 } // namespace
@@ -298,91 +277,18 @@ void ConnectInput(WindowImpl* impl) {
     }
 }
 
-bool OfferForPreTranslate(WindowImpl* target, MSG& msg) {
-    for (WindowImpl* w = target; w; w = w->parent) {
-        if (!IsLive(w) || !w->wnd)
-            return false;
+Delivery Deliver(MSG& msg) {
+    for (WindowImpl* w = msg.hwnd; IsLive(w) && w->wnd; w = w->parent) {
         if (w->wnd->PreTranslateMessage(&msg))
-            return true;
+            return Delivery::Taken;
     }
-    return false;
-}
-
-void EndTracking(WindowImpl* impl) {
-    impl->trackFlags = 0;
-    if (impl->hoverTimer) {
-        g_source_remove(impl->hoverTimer);
-        impl->hoverTimer = 0;
-    }
-}
-
-void BeginMoveLoop(WindowImpl* impl) {
-    GdkWindow* window = impl->Gdk();
-    if (!window || !impl->mapped || impl->moving)
-        return;
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-    // The drag starts where the press was, however late the move loop begins.
-    GdkEvent* press = gtk_get_current_event();
-    if (press && press->type == GDK_BUTTON_PRESS) {
-        impl->moveStartRootX = press->button.x_root;
-        impl->moveStartRootY = press->button.y_root;
-    } else {
-        gdk_device_get_position_double(gdk_seat_get_pointer(seat), nullptr, &impl->moveStartRootX,
-                                       &impl->moveStartRootY);
-    }
-    if (press)
-        gdk_event_free(press);
-    impl->moveStartX = impl->x;
-    impl->moveStartY = impl->y;
-    GdkGrabStatus status = gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE,
-                                         nullptr, nullptr, nullptr, nullptr);
-    impl->moving = status == GDK_GRAB_SUCCESS;
-}
-
-bool HandleMoveLoopEvent(WindowImpl* impl, GdkEvent* event) {
-    if (!impl->moving)
-        return false;
-    if (event->type == GDK_MOTION_NOTIFY) {
-        double rootX = event->motion.x_root, rootY = event->motion.y_root;
-        int x = impl->moveStartX + int(rootX - impl->moveStartRootX);
-        int y = impl->moveStartY + int(rootY - impl->moveStartRootY);
-        SetGeometry(impl, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return true;
-    }
-    if (event->type == GDK_BUTTON_RELEASE) {
-        EndMoveLoop(impl);
-        return true;
-    }
-    return event->type == GDK_BUTTON_PRESS;
-}
-
-// Also when the window goes off screen: X drops the grab then, and the release that
-// would end the loop goes elsewhere.
-void EndMoveLoop(WindowImpl* impl) {
-    if (!impl->moving)
-        return;
-    impl->moving = false;
-    gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
+    if (!IsLive(msg.hwnd))
+        return Delivery::Gone;
+    msg.hwnd->Send(msg.message, msg.wParam, msg.lParam);
+    return IsLive(msg.hwnd) ? Delivery::Dispatched : Delivery::Gone;
 }
 
 } // namespace vp
-
-BOOL _TrackMouseEvent(TRACKMOUSEEVENT* request) {
-    WindowImpl* impl = request ? request->hwndTrack : nullptr;
-    if (!vp::IsLive(impl) || request->cbSize != sizeof(TRACKMOUSEEVENT))
-        return FALSE;
-    impl->trackFlags |= request->dwFlags & (TME_HOVER | TME_LEAVE);
-    impl->hoverTime =
-        request->dwHoverTime == 0xFFFFFFFF ? vp::kDefaultHoverMs : request->dwHoverTime;
-    if ((request->dwFlags & TME_LEAVE) && !impl->pointerInside) {
-        vp::EndTracking(impl);
-        PostMessage(impl, WM_MOUSELEAVE, 0, 0);
-        return TRUE;
-    }
-    if (request->dwFlags & TME_HOVER)
-        vp::RestartHoverTimer(impl, 0, 0);
-    return TRUE;
-}
 
 SHORT GetKeyState(int virtualKey) {
     GdkModifierType state;

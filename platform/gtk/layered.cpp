@@ -114,12 +114,9 @@ void PaintTopLevel(WindowImpl* impl, cairo_t* cr) {
 
 void SendPaint(WindowImpl* impl, cairo_t* cr) {
     HDC dc = CreatePaintDC(cr);
-    impl->paintDC = dc;
     impl->Send(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
-    if (IsLive(impl)) {
-        impl->Send(WM_PAINT);
-        impl->paintDC = nullptr;
-    }
+    if (IsLive(impl))
+        impl->Send(WM_PAINT, reinterpret_cast<WPARAM>(dc));
     DeletePaintDC(dc);
 }
 

@@ -1,6 +1,21 @@
 // Window timers over GLib timeouts: each tick becomes WM_TIMER to the window.
 #include "platform/gtk/window_impl.h"
 
+#include <map>
+
+// SetTimer's timers of one window: GLib sources by timer id, removed with the window.
+struct Timers {
+    ~Timers() {
+        for (auto [id, source] : sources)
+            g_source_remove(source);
+    }
+    std::map<UINT_PTR, guint> sources;
+};
+
+void ConcernDeleter::operator()(Timers* timers) const {
+    delete timers;
+}
+
 namespace {
 
 struct Tick {
@@ -16,33 +31,26 @@ gboolean OnTick(gpointer data) {
 
 } // namespace
 
-namespace vp {
-
-void KillTimers(WindowImpl* impl) {
-    for (auto [id, source] : impl->timers)
-        g_source_remove(source);
-    impl->timers.clear();
-}
-
-} // namespace vp
-
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, std::nullptr_t) {
     if (!vp::IsLive(m_hWnd) || m_hWnd->destroying)
         return 0;
     KillTimer(id);
-    m_hWnd->timers[id] =
+    if (!m_hWnd->timers)
+        m_hWnd->timers.reset(new Timers);
+    m_hWnd->timers->sources[id] =
         g_timeout_add_full(G_PRIORITY_DEFAULT, elapse, OnTick, new Tick{m_hWnd, id},
                            [](gpointer data) { delete static_cast<Tick*>(data); });
     return id;
 }
 
 BOOL CWnd::KillTimer(UINT_PTR id) {
-    if (!m_hWnd)
+    if (!m_hWnd || !m_hWnd->timers)
         return FALSE;
-    auto timer = m_hWnd->timers.find(id);
-    if (timer == m_hWnd->timers.end())
+    auto& sources = m_hWnd->timers->sources;
+    auto timer = sources.find(id);
+    if (timer == sources.end())
         return FALSE;
     g_source_remove(timer->second);
-    m_hWnd->timers.erase(timer);
+    sources.erase(timer);
     return TRUE;
 }

@@ -1,6 +1,8 @@
 // Top-level windows on GtkWindow: creation, geometry, showing, minimizing, destruction.
 #include "platform/gtk/accessible.h"
 #include "platform/gtk/canvas.h"
+#include "platform/gtk/input.h"
+#include "platform/gtk/pointer.h"
 #include "platform/gtk/window_impl.h"
 #include "platform/resources.h"
 
@@ -420,9 +422,9 @@ void DestroyWindow(WindowImpl* impl) {
     impl->Send(WM_DESTROY);
     for (WindowImpl* child : std::vector<WindowImpl*>(impl->children))
         DestroyWindow(child);
-    EndTracking(impl);
-    KillTimers(impl);
-    EndMoveLoop(impl);
+    // With them go its timers, its hover wait and a move loop's grab of the pointer.
+    impl->timers.reset();
+    impl->pointer.reset();
     impl->Send(WM_NCDESTROY);
     if (impl->topLevel)
         ReleaseHeldNavigations(impl);

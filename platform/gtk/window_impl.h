@@ -8,12 +8,24 @@
 #include <gtk/gtk.h>
 
 #include <deque>
-#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class CDialog;
 struct DialogTemplate;
+
+// What a concern keeps of a window, defined and used in that concern's file alone: made
+// when the window first needs it and gone with the window.
+struct Pointer;    // pointer.cpp
+struct PushButton; // button.cpp
+struct Timers;     // timer.cpp
+struct ConcernDeleter {
+    void operator()(Pointer* pointer) const;
+    void operator()(PushButton* button) const;
+    void operator()(Timers* timers) const;
+};
+template <typename State> using Concern = std::unique_ptr<State, ConcernDeleter>;
 
 struct WindowImpl {
     // The object that receives this window's messages.
@@ -33,8 +45,7 @@ struct WindowImpl {
     DWORD exStyle = 0;
     CString text;
     bool topLevel = false;
-    bool nativeControl = false; // GTK and WebKit handle its input (the browser)
-    bool pushButton = false;
+    bool nativeControl = false;   // GTK and WebKit handle its input (the browser)
     IDispatch* control = nullptr; // a hosted control's dispatch interface
     bool wantsTab = false;
 
@@ -56,31 +67,10 @@ struct WindowImpl {
     HICON iconBig = nullptr;
     HICON iconSmall = nullptr;
 
-    // The drawing step in progress, for default painting.
-    HDC paintDC = nullptr;
-
     // Where the window manager last put the window, and whether a window that was
     // just shown must be put back where the program placed it.
     int confirmedX = -100000, confirmedY = -100000, confirmedCx = -1, confirmedCy = -1;
     bool awaitingPlacement = false;
-
-    // The move loop of a drag by the skin.
-    bool moving = false;
-    double moveStartRootX = 0, moveStartRootY = 0;
-    int moveStartX = 0, moveStartY = 0;
-
-    // Mouse tracking.
-    DWORD trackFlags = 0;
-    DWORD hoverTime = 0;
-    guint hoverTimer = 0;
-    bool pointerInside = false;
-
-    // SetTimer's timers: GLib sources by timer id.
-    std::map<UINT_PTR, guint> timers;
-
-    // Push buttons.
-    bool buttonPressed = false;
-    bool buttonPressedInside = false;
 
     // Positions and sizes the program asked for that the window manager has not yet
     // confirmed, so that their configure events are not taken for user changes.
@@ -93,6 +83,10 @@ struct WindowImpl {
 
     // Everything connected for this window, with the window as its data.
     vp::Signals signals{this};
+
+    Concern<Pointer> pointer;
+    Concern<PushButton> button; // push buttons alone
+    Concern<Timers> timers;
 
     WindowImpl* TopLevel();
     GdkWindow* Gdk() const { return widget ? gtk_widget_get_window(widget) : nullptr; }
@@ -113,8 +107,6 @@ void Show(WindowImpl* impl, int command);
 void ApplyStyles(WindowImpl* impl);
 bool IsWindowManagerRunning();
 GdkRectangle WorkArea();
-void BeginMoveLoop(WindowImpl* impl);
-void EndMoveLoop(WindowImpl* impl);
 // Full screen on the monitor the placement covers, when it is one; false otherwise, and
 // a full-screen window leaves it.
 bool PlaceFullScreen(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags);
@@ -134,20 +126,9 @@ void EraseDialogBackground(WindowImpl* impl, HDC dc);
 // WM_ERASEBKGND, then WM_PAINT, onto a GTK drawing step.
 void SendPaint(WindowImpl* impl, cairo_t* cr);
 
-// Child controls.
-WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x, int y, int cx,
-                         int cy, DWORD style);
 // A new control of the dialog, served by defaultWnd until a member object takes it over.
 WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UINT id, DWORD style,
                      int x, int y, int cx, int cy);
-void ButtonDefault(WindowImpl* impl, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Input.
-void ConnectInput(WindowImpl* impl);
-bool HandleMoveLoopEvent(WindowImpl* impl, GdkEvent* event);
-bool OfferForPreTranslate(WindowImpl* target, MSG& msg);
-void EndTracking(WindowImpl* impl);
-void KillTimers(WindowImpl* impl);
 
 // Modal loops and the application.
 void RunModalLoop(CDialog* dialog, struct _GMainLoop* loop);
