@@ -1,16 +1,16 @@
-// Image decoding and drawing with the GDI+ calls the program uses, over cairo.
+// Image decoding and drawing with the GDI+ calls the program uses.
 #pragma once
 
 #include "platform/com.h"
 #include "platform/gdi.h"
 
-#include <thread>
-#include <vector>
-
-struct _cairo_surface;
-struct _cairo;
+#include <memory>
 
 namespace Gdiplus {
+
+// What stands behind an image and a drawing: the backend's own.
+struct ImageImpl;
+struct GraphicsImpl;
 
 using INT = int;
 using UINT = unsigned int;
@@ -63,18 +63,10 @@ public:
     UINT GetHeight() const;
     // True when the decoded picture has an alpha channel.
     bool HasAlpha() const;
-    _cairo_surface* Surface() const;
+    ImageImpl* Impl() const { return m_impl.get(); }
 
 private:
-    void Decode();
-    void Wait() const;
-
-    IStream* m_stream = nullptr;
-    std::vector<unsigned char> m_bytes;
-    mutable std::thread m_decoder;
-    _cairo_surface* m_surface = nullptr;
-    Status m_status = GenericError;
-    int m_scale = 1; // pixels of the decoded picture per pixel of its size
+    std::unique_ptr<ImageImpl> m_impl;
 };
 
 class Graphics {
@@ -90,7 +82,7 @@ public:
                      INT srcHeight, Unit unit, const void* attributes = nullptr);
 
 private:
-    _cairo* m_cr = nullptr;
+    std::unique_ptr<GraphicsImpl> m_impl;
 };
 
 } // namespace Gdiplus

@@ -1,5 +1,6 @@
 // Image decoding with cairo's PNG reader, which keeps RGBA and RGB pictures apart.
 #include "platform/gdiplus.h"
+#include "platform/gtk/image_impl.h"
 #include "platform/gtk/window_impl.h"
 
 #include <algorithm>
@@ -38,97 +39,107 @@ void GdiplusShutdown(ULONG_PTR token) {
         --g_startups;
 }
 
-Image::Image(IStream* stream, BOOL) {
+struct GraphicsImpl {
+    cairo_t* cr;
+};
+
+ImageImpl::~ImageImpl() {
+    if (decoder.joinable())
+        decoder.join();
+    if (surface)
+        cairo_surface_destroy(surface);
+    if (stream)
+        stream->Release();
+}
+
+void ImageImpl::Decode() {
+    Reader reader{&bytes, 0};
+    surface = cairo_image_surface_create_from_png_stream(ReadFromBytes, &reader);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+        status = UnknownImageFormat;
+    } else {
+        cairo_surface_set_device_scale(surface, scale, scale);
+        status = Ok;
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+}
+
+Status ImageImpl::GetStatus() {
+    if (decoder.joinable())
+        decoder.join();
+    return status;
+}
+
+cairo_surface_t* ImageImpl::Surface() {
+    GetStatus();
+    return surface;
+}
+
+Image::Image(IStream* stream, BOOL) : m_impl(std::make_unique<ImageImpl>()) {
     if (g_startups == 0) {
-        m_status = GdiplusNotInitialized;
+        m_impl->status = GdiplusNotInitialized;
         return;
     }
     if (!stream) {
-        m_status = InvalidParameter;
+        m_impl->status = InvalidParameter;
         return;
     }
-    m_stream = stream;
-    m_stream->AddRef();
-    m_stream->Seek(0, STREAM_SEEK_SET, nullptr);
-    m_bytes.resize(size_t(m_stream->Size()));
+    ImageImpl* impl = m_impl.get();
+    impl->stream = stream;
+    stream->AddRef();
+    stream->Seek(0, STREAM_SEEK_SET, nullptr);
+    impl->bytes.resize(size_t(stream->Size()));
     ULONG read = 0;
-    m_stream->Read(m_bytes.data(), ULONG(m_bytes.size()), &read);
-    m_bytes.resize(read);
+    stream->Read(impl->bytes.data(), ULONG(impl->bytes.size()), &read);
+    impl->bytes.resize(read);
     // On a scaled desktop our own pictures come from their larger drawings.
-    m_scale = vp::DesktopScale();
-    if (m_scale > 1 && !vp::UseScaledPicture(m_bytes, m_scale))
-        m_scale = 1;
+    impl->scale = vp::DesktopScale();
+    if (impl->scale > 1 && !vp::UseScaledPicture(impl->bytes, impl->scale))
+        impl->scale = 1;
     // cairo and libpng alone, which are safe off the main thread.
-    m_decoder = std::thread([this] { Decode(); });
+    impl->decoder = std::thread([impl] { impl->Decode(); });
 }
 
-void Image::Decode() {
-    Reader reader{&m_bytes, 0};
-    m_surface = cairo_image_surface_create_from_png_stream(ReadFromBytes, &reader);
-    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(m_surface);
-        m_surface = nullptr;
-        m_status = UnknownImageFormat;
-    } else {
-        cairo_surface_set_device_scale(m_surface, m_scale, m_scale);
-        m_status = Ok;
-    }
-    m_bytes.clear();
-    m_bytes.shrink_to_fit();
-}
-
-void Image::Wait() const {
-    if (m_decoder.joinable())
-        m_decoder.join();
-}
+Image::~Image() = default;
 
 Status Image::GetLastStatus() const {
-    Wait();
-    return m_status;
-}
-
-_cairo_surface* Image::Surface() const {
-    Wait();
-    return m_surface;
-}
-
-Image::~Image() {
-    Wait();
-    if (m_surface)
-        cairo_surface_destroy(m_surface);
-    if (m_stream)
-        m_stream->Release();
+    return m_impl->GetStatus();
 }
 
 UINT Image::GetWidth() const {
-    return Surface() ? UINT(cairo_image_surface_get_width(m_surface) / m_scale) : 0;
+    cairo_surface_t* surface = m_impl->Surface();
+    return surface ? UINT(cairo_image_surface_get_width(surface) / m_impl->scale) : 0;
 }
 
 UINT Image::GetHeight() const {
-    return Surface() ? UINT(cairo_image_surface_get_height(m_surface) / m_scale) : 0;
+    cairo_surface_t* surface = m_impl->Surface();
+    return surface ? UINT(cairo_image_surface_get_height(surface) / m_impl->scale) : 0;
 }
 
 bool Image::HasAlpha() const {
-    return Surface() && cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_ARGB32;
+    cairo_surface_t* surface = m_impl->Surface();
+    return surface && cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
 }
 
-Graphics::Graphics(HDC dc) {
-    cairo_t* cr = vp::CairoOf(dc);
-    if (cr)
-        m_cr = cairo_reference(cr);
+Graphics::Graphics(HDC dc) : m_impl(std::make_unique<GraphicsImpl>(GraphicsImpl{nullptr})) {
+    if (cairo_t* cr = vp::CairoOf(dc))
+        m_impl->cr = cairo_reference(cr);
 }
 
 Graphics::~Graphics() {
-    if (m_cr) {
-        cairo_surface_flush(cairo_get_target(m_cr));
-        cairo_destroy(m_cr);
+    if (cairo_t* cr = m_impl->cr) {
+        cairo_surface_flush(cairo_get_target(cr));
+        cairo_destroy(cr);
     }
 }
 
 Status Graphics::SetSmoothingMode(SmoothingMode mode) {
-    if (m_cr)
-        cairo_set_antialias(m_cr, mode == SmoothingModeNone ? CAIRO_ANTIALIAS_NONE
-                                                            : CAIRO_ANTIALIAS_DEFAULT);
+    if (m_impl->cr)
+        cairo_set_antialias(m_impl->cr, mode == SmoothingModeNone ? CAIRO_ANTIALIAS_NONE
+                                                                  : CAIRO_ANTIALIAS_DEFAULT);
     return Ok;
 }
 
@@ -141,18 +152,19 @@ Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
 
 Status Graphics::DrawImage(Image* image, const Rect& destination, INT srcX, INT srcY, INT srcWidth,
                            INT srcHeight, Unit unit, const void*) {
-    if (!m_cr || !image || !image->Surface() || unit != UnitPixel || srcWidth <= 0 ||
-        srcHeight <= 0)
+    cairo_t* cr = m_impl->cr;
+    cairo_surface_t* surface = image ? image->Impl()->Surface() : nullptr;
+    if (!cr || !surface || unit != UnitPixel || srcWidth <= 0 || srcHeight <= 0)
         return InvalidParameter;
-    cairo_save(m_cr);
-    cairo_rectangle(m_cr, destination.X, destination.Y, destination.Width, destination.Height);
-    cairo_clip(m_cr);
-    cairo_translate(m_cr, destination.X, destination.Y);
-    cairo_scale(m_cr, double(destination.Width) / srcWidth, double(destination.Height) / srcHeight);
-    cairo_set_source_surface(m_cr, image->Surface(), -srcX, -srcY);
-    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(m_cr);
-    cairo_restore(m_cr);
+    cairo_save(cr);
+    cairo_rectangle(cr, destination.X, destination.Y, destination.Width, destination.Height);
+    cairo_clip(cr);
+    cairo_translate(cr, destination.X, destination.Y);
+    cairo_scale(cr, double(destination.Width) / srcWidth, double(destination.Height) / srcHeight);
+    cairo_set_source_surface(cr, surface, -srcX, -srcY);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
     return Ok;
 }
 

@@ -2,6 +2,7 @@
 // and the buttons load them: bytes copied into a global block, a stream over it, an Image.
 #include "platform/com.h"
 #include "platform/gdiplus.h"
+#include "platform/gtk/image_impl.h"
 #include "platform/resources.h"
 #include "res/resource.h"
 
@@ -83,7 +84,7 @@ TEST_F(Resources, SkinCornersAreFullyTransparent) {
     Gdiplus::Image image(stream, FALSE);
     stream->Release();
     ASSERT_EQ(image.GetLastStatus(), Gdiplus::Ok);
-    cairo_surface_t* surface = image.Surface();
+    cairo_surface_t* surface = image.Impl()->Surface();
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
