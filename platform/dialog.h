@@ -47,5 +47,6 @@ private:
 
     bool m_bModal = false;
     int m_nModalResult = -1;
-    struct _GMainLoop* m_pModalLoop = nullptr;
+    // The backend's nested loop while DoModal runs.
+    struct ModalLoop* m_pModalLoop = nullptr;
 };

@@ -1,4 +1,4 @@
-// Device contexts, bitmaps and brushes, drawn with cairo.
+// Device contexts, bitmaps and brushes.
 #pragma once
 
 #include "platform/types.h"

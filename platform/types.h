@@ -24,7 +24,7 @@ using LPCWSTR = const char16_t*;
 using UINT_PTR = std::uintptr_t;
 using DISPID = std::int32_t;
 
-// GLib defines these too, with the same values.
+// GLib and the Windows headers define these too, with the same values.
 #ifndef TRUE
 #define TRUE 1
 #endif

@@ -8,6 +8,10 @@
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
+struct ModalLoop {
+    GMainLoop* loop;
+};
+
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 CDialog::~CDialog() {
@@ -84,9 +88,10 @@ std::intptr_t CDialog::DoModal() {
         owner->EnableWindow(FALSE);
     m_nModalResult = -1;
     if (CreateFromTemplate(owner, true)) {
-        m_pModalLoop = g_main_loop_new(nullptr, FALSE);
-        vp::RunModalLoop(this, m_pModalLoop);
-        g_main_loop_unref(m_pModalLoop);
+        ModalLoop modal{g_main_loop_new(nullptr, FALSE)};
+        m_pModalLoop = &modal;
+        vp::RunModalLoop(this, modal.loop);
+        g_main_loop_unref(modal.loop);
         m_pModalLoop = nullptr;
     }
     if (ownerWasEnabled && owner->m_hWnd)
@@ -108,7 +113,7 @@ void CDialog::EndDialog(int result) {
     m_nModalResult = result;
     if (m_bModal) {
         if (m_pModalLoop)
-            g_main_loop_quit(m_pModalLoop);
+            g_main_loop_quit(m_pModalLoop->loop);
         return;
     }
     ShowWindow(SW_HIDE);
@@ -210,7 +215,7 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         // A dialog destroyed from outside its loop still ends the loop.
         if (m_pModalLoop)
-            g_main_loop_quit(m_pModalLoop);
+            g_main_loop_quit(m_pModalLoop->loop);
         return CWnd::DefWindowProc(message, wParam, lParam);
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
