@@ -1,0 +1,174 @@
+// The framework entry, the application object and the message loops.
+#include "platform/app.h"
+#include "platform/button.h"
+#include "platform/dialog.h"
+#include "platform/win32/window_impl.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+CWinApp* g_app = nullptr;
+bool g_quitting = false;
+int g_exitCode = 0;
+bool g_controlContainer = false;
+
+struct ModalLoop {
+    CDialog* dialog;
+    bool ended;
+};
+std::vector<ModalLoop*> g_loops;
+
+// The native message that the windows are offered now, for the dialog manager.
+const native::Msg* g_offered = nullptr;
+
+// The windows from the target up to its top-level see the message first.
+bool PreTranslate(const native::Msg& m) {
+    auto* target = static_cast<WindowImpl*>(native::LayerOf(m.window));
+    if (!target)
+        return false;
+    MSG msg{target, m.message, m.wParam, m.lParam, m.time};
+    const native::Msg* previous = g_offered;
+    g_offered = &m;
+    bool handled = false;
+    for (WindowImpl* w = target; w && !handled; w = w->parent) {
+        if (w->wnd && w->wnd->PreTranslateMessage(&msg))
+            handled = true;
+    }
+    g_offered = previous;
+    return handled;
+}
+
+void RunLoop(ModalLoop* loop) {
+    g_loops.push_back(loop);
+    while (!g_quitting && !(loop && loop->ended)) {
+        native::Msg msg;
+        int exitCode = 0;
+        if (!native::NextMessage(&msg, &exitCode)) {
+            AfxPostQuitMessage(exitCode);
+            break;
+        }
+        if (!PreTranslate(msg))
+            native::Dispatch(msg);
+    }
+    g_loops.pop_back();
+}
+
+} // namespace
+
+CWinApp::CWinApp(const char16_t*) {
+    g_app = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+
+int CWinApp::ExitInstance() {
+    return g_exitCode;
+}
+
+void CWinApp::SetRegistryKey(const char16_t*) {}
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+CWinApp* AfxGetApp() {
+    return g_app;
+}
+
+BOOL AfxEnableControlContainer() {
+    g_controlContainer = true;
+    return TRUE;
+}
+
+void AfxPostQuitMessage(int exitCode) {
+    if (!g_quitting)
+        g_exitCode = exitCode;
+    g_quitting = true;
+    native::Wake();
+}
+
+// Keys are the dialog manager's: Enter, Escape and Tab as on every Windows dialog.
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    constexpr UINT WM_KEYFIRST = 0x0100, WM_KEYLAST = 0x0109;
+    if (!m_hWnd || !g_offered || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST)
+        return FALSE;
+    WindowImpl* top = msg->hwnd;
+    while (top && top->parent)
+        top = top->parent;
+    if (top != m_hWnd)
+        return FALSE;
+    return native::DialogKey(m_hWnd->native, *g_offered);
+}
+
+IMPLEMENT_DYNAMIC(CButton, CWnd)
+
+BOOL CButton::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+    if (message != WM_DRAWITEM)
+        return FALSE;
+    DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    if (result)
+        *result = TRUE;
+    return TRUE;
+}
+
+namespace vp {
+
+bool IsControlContainerEnabled() {
+    return g_controlContainer;
+}
+
+bool IsQuitting() {
+    return g_quitting;
+}
+
+void OnWindowDestroyed(WindowImpl* impl) {
+    if (g_app && impl->wnd && g_app->m_pMainWnd == impl->wnd) {
+        g_app->m_pMainWnd = nullptr;
+        AfxPostQuitMessage(0);
+    }
+    for (ModalLoop* loop : g_loops) {
+        if (loop && static_cast<CWnd*>(loop->dialog) == impl->wnd)
+            EndModalLoop(loop->dialog);
+    }
+}
+
+void RunModalLoop(CDialog* dialog) {
+    ModalLoop loop{dialog, false};
+    RunLoop(&loop);
+}
+
+void EndModalLoop(CDialog* dialog) {
+    for (ModalLoop* loop : g_loops) {
+        if (loop && loop->dialog == dialog && dialog) {
+            loop->ended = true;
+            native::Wake();
+        }
+    }
+}
+
+} // namespace vp
+
+int AfxWinMain(int, char**) {
+    if (!g_app) {
+        std::fprintf(stderr, "veilpane: no application object\n");
+        return 1;
+    }
+    // A program without a console keeps what it says in a log.
+    std::u16string folder = native::KnownFolder("LOCALAPPDATA");
+    if (!folder.empty() && native::MakeFolder(folder + u"\\Veilpane"))
+        native::TeeStandardError(folder + u"\\Veilpane\\veilpane.log");
+    if (g_app->InitInstance())
+        RunLoop(nullptr);
+    int exitCode = g_app->ExitInstance();
+    native::EndTeeStandardError();
+    return exitCode;
+}

@@ -1,0 +1,183 @@
+// The calls between the layer's view of the program and the real Win32 API. Both sides
+// include this file: the layer's sources never see <windows.h>, the native sources never
+// see the layer's headers, and only plain types cross. Handles are the native ones as
+// void*; texts are UTF-16.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace native {
+
+struct Rect {
+    int left, top, right, bottom;
+};
+
+// Implemented by the layer: a message of one of our windows (`layer`, whose native window
+// is `window`), with the native parameters. Returns false when the layer leaves the
+// message to the native procedure.
+bool OnMessage(void* layer, void* window, unsigned message, std::uintptr_t wParam,
+               std::intptr_t lParam, std::intptr_t* result);
+
+// Window creation. A dialog is built from a template in memory; its window and its push
+// buttons send their messages to OnMessage with `layer` as their window.
+struct ButtonSpec {
+    unsigned id;
+    std::u16string text;
+    int x, y, cx, cy; // dialog units
+    std::uint32_t style;
+};
+struct DialogSpec {
+    std::uint32_t style, exStyle;
+    int cx, cy; // dialog units
+    std::u16string caption, font;
+    int pointSize;
+    std::vector<ButtonSpec> buttons;
+};
+void* CreateDialogWindow(const DialogSpec& spec, void* owner, void* layer);
+// A child window of our own class, for a hosted control.
+void* CreateHostWindow(void* parent, unsigned id, int x, int y, int cx, int cy, std::uint32_t style,
+                       void* layer);
+// Routes the messages of a control that the dialog manager made to OnMessage.
+void Subclass(void* window, void* layer);
+void* DialogItem(void* dialog, unsigned id);
+// Dialog units of this dialog's font in pixels.
+Rect DialogRect(void* dialog, int x, int y, int cx, int cy);
+// The layer's window of this native window or its nearest ancestor, or null.
+void* LayerOf(void* window);
+void DestroyWindow(void* window);
+
+// The native default processing of a message of one of our windows.
+std::intptr_t DefaultProc(void* window, unsigned message, std::uintptr_t wParam,
+                          std::intptr_t lParam);
+bool Post(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+// What a native WM_CREATE and WM_DRAWITEM carry.
+struct CreateInfo {
+    int x, y, cx, cy;
+    std::uint32_t style, exStyle;
+};
+CreateInfo ReadCreate(std::intptr_t lParam);
+struct DrawItemInfo {
+    unsigned ctlType, ctlId, itemId, itemAction, itemState;
+    void* item;
+    void* dc;
+    int left, top, right, bottom;
+};
+DrawItemInfo ReadDrawItem(std::intptr_t lParam);
+
+// Geometry and state.
+Rect WindowRect(void* window);
+Rect ClientRect(void* window);
+// A window's rectangle in another's client coordinates.
+Rect MapRect(void* from, void* to, Rect rect);
+bool SetWindowPos(void* window, bool top, int x, int y, int cx, int cy, unsigned flags);
+bool ShowWindow(void* window, int command);
+// The visible windows this one owns come above it: a window manager stacks a window
+// that showed before its owner below it.
+void RaiseOwned(void* owner);
+bool IsVisible(void* window);
+bool IsIconic(void* window);
+std::uint32_t GetLong(void* window, int index);
+void SetLong(void* window, int index, std::uint32_t value);
+void SetText(void* window, const std::u16string& text);
+std::u16string GetText(void* window);
+bool Enable(void* window, bool enable);
+bool IsEnabled(void* window);
+void* SetFocus(void* window);
+void* GetFocus();
+void* GetParent(void* window);
+void Invalidate(void* window, const Rect* rect, bool erase);
+bool SetLayeredAttributes(void* window, std::uint32_t key, unsigned char alpha,
+                          std::uint32_t flags);
+bool UpdateLayered(void* window, void* screenDC, const int* destination, const int* size,
+                   void* sourceDC, const int* sourcePoint, std::uint32_t key, std::uint32_t blend,
+                   std::uint32_t flags);
+bool SetTimer(void* window, std::uintptr_t id, unsigned elapse);
+bool KillTimer(void* window, std::uintptr_t id);
+bool TrackMouse(void* window, std::uint32_t flags, std::uint32_t hoverTime);
+void* SetIcon(void* window, bool big, void* icon);
+Rect WorkArea();
+int SystemMetric(int index);
+bool MonitorOf(void* window, Rect* monitor, Rect* work);
+
+// The message queue. A message keeps the native one whole for dispatching.
+struct Msg {
+    void* window;
+    unsigned message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+    std::uint32_t time;
+    alignas(8) unsigned char raw[48];
+};
+// False on WM_QUIT, whose exit code is then in *exitCode.
+bool NextMessage(Msg* msg, int* exitCode);
+void Dispatch(const Msg& msg);
+bool DialogKey(void* dialog, const Msg& msg);
+void PostQuit(int exitCode);
+// Wakes a message loop that waits.
+void Wake();
+
+// Input.
+void KeybdEvent(unsigned char key, unsigned char scan, std::uint32_t flags);
+unsigned MapKey(unsigned code, unsigned type);
+short KeyState(int key);
+void Sleep(unsigned milliseconds);
+
+// Drawing: device contexts, DIB sections and brushes.
+void* GetDC(void* window);
+void ReleaseDC(void* window, void* dc);
+void* CreateCompatibleDC(void* dc);
+void DeleteDC(void* dc);
+void* CreateDib(void* dc, int width, int height, void** bits);
+void* SelectObject(void* dc, void* object);
+void DeleteObject(void* object);
+void* CreateBrush(std::uint32_t color);
+void FillRect(void* dc, Rect rect, void* brush);
+
+// GDI+. Decoding gives a bitmap, or null and the status.
+int GdiplusStart(std::uintptr_t* token);
+void GdiplusStop(std::uintptr_t token);
+void* DecodePicture(const unsigned char* bytes, std::size_t size, int* status);
+void PictureInfo(void* picture, unsigned* width, unsigned* height, bool* alpha);
+void FreePicture(void* picture);
+void* GraphicsOf(void* dc);
+void FreeGraphics(void* graphics);
+int SetSmoothing(void* graphics, int mode);
+int DrawPicture(void* graphics, void* picture, int x, int y, int cx, int cy, int srcX, int srcY,
+                int srcCx, int srcCy);
+
+// Memory blocks (GlobalAlloc and the rest): zero-filled.
+void* GlobalAllocate(unsigned flags, std::size_t bytes);
+void* GlobalLockBlock(void* block);
+bool GlobalUnlockBlock(void* block);
+std::size_t GlobalBlockSize(void* block);
+void* GlobalFreeBlock(void* block);
+
+// Resources of the executable.
+bool FindData(unsigned id, const char16_t* type, const void** data, std::uint32_t* size);
+void* IconResource(unsigned id);
+
+// Files and folders. A known folder: "APPDATA" or "LOCALAPPDATA", with no trailing slash.
+std::u16string KnownFolder(const char* name);
+bool MakeFolder(const std::u16string& path);
+// Nothing when there is no such file; otherwise *why says why it cannot be read, or is
+// empty and *text holds it.
+bool ReadSmall(const std::u16string& path, std::size_t largest, std::string* text,
+               std::string* why);
+// Written whole to a new file that then replaces the old one.
+bool WriteWhole(const std::u16string& path, const std::string& text, std::string* why);
+// Text of the system's message for an error code.
+std::string ErrorText(std::uint32_t code);
+
+// Standard error is also written to this file, for a program that has no console.
+void TeeStandardError(const std::u16string& logFile);
+void EndTeeStandardError();
+
+// UTF-8 and UTF-16 conversions; invalid input gives an empty result.
+std::u16string Utf8ToUtf16(const std::string& text);
+std::string Utf16ToUtf8(const std::u16string& text);
+
+} // namespace native

@@ -1,0 +1,145 @@
+// Dialogs: native dialogs from the program's templates, and modal loops of our own.
+#include "platform/dialog.h"
+#include "platform/app.h"
+#include "platform/resources.h"
+#include "platform/win32/window_impl.h"
+
+#include <cstdio>
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog() {
+    if (m_hWnd)
+        CWnd::DestroyWindow();
+}
+
+bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
+    const DialogTemplate* dialog = FindDialogTemplate(m_nIDTemplate);
+    if (!dialog) {
+        std::fprintf(stderr, "veilpane: dialog template %u is missing from the build\n",
+                     m_nIDTemplate);
+        return false;
+    }
+    if (m_hWnd)
+        return false;
+    m_bModal = modal;
+    native::DialogSpec spec;
+    spec.style = dialog->style;
+    spec.exStyle = dialog->exStyle;
+    spec.cx = dialog->cx;
+    spec.cy = dialog->cy;
+    spec.caption = dialog->caption ? dialog->caption : u"";
+    spec.font = dialog->font ? dialog->font : u"";
+    spec.pointSize = dialog->pointSize;
+    for (const DialogControlTemplate& control : dialog->controls) {
+        if (control.kind == ControlKind::PushButton)
+            spec.buttons.push_back(native::ButtonSpec{control.id, control.text ? control.text : u"",
+                                                      control.x, control.y, control.cx, control.cy,
+                                                      control.style});
+    }
+    auto* impl = new WindowImpl;
+    impl->wnd = this;
+    m_hWnd = impl;
+    void* window = native::CreateDialogWindow(
+        spec, owner && owner->m_hWnd ? owner->m_hWnd->native : nullptr, impl);
+    if (!window) {
+        // A window that was made and then refused its creation is gone already.
+        if (m_hWnd == impl && !impl->native) {
+            delete impl;
+            m_hWnd = nullptr;
+        }
+        return false;
+    }
+    return m_hWnd != nullptr;
+}
+
+std::intptr_t CDialog::DoModal() {
+    if (vp::IsQuitting())
+        return -1;
+    CWnd* owner = m_pParentWnd;
+    if (!owner) {
+        CWnd* main = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+        if (main && main != this && main->m_hWnd)
+            owner = main;
+    }
+    bool ownerWasEnabled = owner && owner->IsWindowEnabled();
+    if (ownerWasEnabled)
+        owner->EnableWindow(FALSE);
+    m_nModalResult = -1;
+    if (CreateFromTemplate(owner, true)) {
+        if (!IsWindowVisible())
+            ShowWindow(SW_SHOWNORMAL);
+        native::RaiseOwned(m_hWnd ? m_hWnd->native : nullptr);
+        vp::RunModalLoop(this);
+    }
+    if (ownerWasEnabled && owner->m_hWnd)
+        owner->EnableWindow(TRUE);
+    if (m_hWnd)
+        DestroyWindow();
+    m_bModal = false;
+    return m_nModalResult;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    m_nIDTemplate = templateId;
+    if (parent)
+        m_pParentWnd = parent;
+    return CreateFromTemplate(m_pParentWnd, false);
+}
+
+void CDialog::EndDialog(int result) {
+    m_nModalResult = result;
+    if (m_bModal) {
+        vp::EndModalLoop(this);
+        return;
+    }
+    ShowWindow(SW_HIDE);
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange exchange(this, saveAndValidate);
+    DoDataExchange(&exchange);
+    return TRUE;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    UpdateData(TRUE);
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDOK)
+            OnOK();
+        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDCANCEL)
+            OnCancel();
+        return 0;
+    case WM_DESTROY:
+        // A dialog destroyed from outside its loop still ends the loop.
+        vp::EndModalLoop(this);
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
+    if (control.m_hWnd || !exchange->m_pDlgWnd)
+        return;
+    control.SubclassDlgItem(UINT(id), exchange->m_pDlgWnd);
+}

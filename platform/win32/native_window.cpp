@@ -1,0 +1,411 @@
+// Windows, dialogs and the message queue over the real Win32 API.
+#include "platform/win32/bridge.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace native {
+namespace {
+
+const wchar_t kLayerProp[] = L"veilpane.window";
+const wchar_t kProcProp[] = L"veilpane.proc";
+const wchar_t kHostClass[] = L"VeilpaneControlHost";
+
+HWND H(void* window) {
+    return static_cast<HWND>(window);
+}
+
+LRESULT CALLBACK LayerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    void* layer = GetPropW(hwnd, kLayerProp);
+    auto original = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kProcProp));
+    std::intptr_t result = 0;
+    bool handled = layer && OnMessage(layer, hwnd, message, wParam, lParam, &result);
+    if (!handled)
+        result = original ? CallWindowProcW(original, hwnd, message, wParam, lParam)
+                          : DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        RemovePropW(hwnd, kLayerProp);
+        RemovePropW(hwnd, kProcProp);
+        if (original)
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    }
+    return result;
+}
+
+void Attach(HWND hwnd, void* layer) {
+    SetPropW(hwnd, kLayerProp, layer);
+    auto previous = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LayerProc));
+    SetPropW(hwnd, kProcProp, reinterpret_cast<HANDLE>(previous));
+}
+
+// The dialog is routed to the layer as it is made, before its first message.
+thread_local void* t_creating = nullptr;
+
+LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && t_creating) {
+        Attach(reinterpret_cast<HWND>(wParam), t_creating);
+        t_creating = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Every message goes through the layer's procedure; the dialog manager only keeps
+// the keyboard interface and the template.
+INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
+
+class TemplateWriter {
+public:
+    void Word(WORD w) {
+        bytes.push_back(BYTE(w));
+        bytes.push_back(BYTE(w >> 8));
+    }
+    void Dword(DWORD d) {
+        Word(WORD(d));
+        Word(WORD(d >> 16));
+    }
+    void Text(const std::u16string& text) {
+        for (char16_t c : text)
+            Word(WORD(c));
+        Word(0);
+    }
+    void Align() {
+        while (bytes.size() % 4)
+            bytes.push_back(0);
+    }
+    std::vector<BYTE> bytes;
+};
+
+} // namespace
+
+void* CreateDialogWindow(const DialogSpec& spec, void* owner, void* layer) {
+    TemplateWriter t;
+    DWORD style = (spec.style & ~WS_VISIBLE) | (spec.font.empty() ? 0 : DS_SETFONT);
+    t.Dword(style);
+    t.Dword(spec.exStyle);
+    t.Word(WORD(spec.buttons.size()));
+    t.Word(0), t.Word(0), t.Word(WORD(spec.cx)), t.Word(WORD(spec.cy));
+    t.Word(0); // no menu
+    t.Word(0); // the dialog class
+    t.Text(spec.caption);
+    if (style & DS_SETFONT) {
+        t.Word(WORD(spec.pointSize));
+        t.Text(spec.font);
+    }
+    for (const ButtonSpec& button : spec.buttons) {
+        t.Align();
+        t.Dword(button.style | BS_PUSHBUTTON);
+        t.Dword(0);
+        t.Word(WORD(button.x)), t.Word(WORD(button.y));
+        t.Word(WORD(button.cx)), t.Word(WORD(button.cy));
+        t.Word(WORD(button.id));
+        t.Word(0xFFFF), t.Word(0x0080); // the button class
+        t.Text(button.text);
+        t.Word(0); // no creation data
+    }
+    t.Align();
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &CreationHook, nullptr, GetCurrentThreadId());
+    t_creating = layer;
+    HWND hwnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                           reinterpret_cast<const DLGTEMPLATE*>(t.bytes.data()),
+                                           H(owner), &DialogProc, 0);
+    t_creating = nullptr;
+    if (hook)
+        UnhookWindowsHookEx(hook);
+    return hwnd;
+}
+
+void* CreateHostWindow(void* parent, unsigned id, int x, int y, int cx, int cy, std::uint32_t style,
+                       void* layer) {
+    static bool registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+        wc.lpszClassName = kHostClass;
+        return RegisterClassW(&wc) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    HWND hwnd = CreateWindowExW(0, kHostClass, L"", (style | WS_CHILD | WS_CLIPCHILDREN), x, y, cx,
+                                cy, H(parent), reinterpret_cast<HMENU>(std::uintptr_t(id)),
+                                GetModuleHandleW(nullptr), nullptr);
+    if (hwnd)
+        Attach(hwnd, layer);
+    return hwnd;
+}
+
+void Subclass(void* window, void* layer) {
+    if (window && !GetPropW(H(window), kLayerProp))
+        Attach(H(window), layer);
+}
+
+void* DialogItem(void* dialog, unsigned id) {
+    return GetDlgItem(H(dialog), int(id));
+}
+
+Rect DialogRect(void* dialog, int x, int y, int cx, int cy) {
+    RECT r{x, y, x + cx, y + cy};
+    MapDialogRect(H(dialog), &r);
+    return Rect{int(r.left), int(r.top), int(r.right), int(r.bottom)};
+}
+
+void* LayerOf(void* window) {
+    for (HWND h = H(window); h; h = ::GetParent(h)) {
+        if (void* layer = GetPropW(h, kLayerProp))
+            return layer;
+    }
+    return nullptr;
+}
+
+void DestroyWindow(void* window) {
+    ::DestroyWindow(H(window));
+}
+
+std::intptr_t DefaultProc(void* window, unsigned message, std::uintptr_t wParam,
+                          std::intptr_t lParam) {
+    auto original = reinterpret_cast<WNDPROC>(GetPropW(H(window), kProcProp));
+    return original ? CallWindowProcW(original, H(window), message, wParam, lParam)
+                    : DefWindowProcW(H(window), message, wParam, lParam);
+}
+
+bool Post(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    return PostMessageW(H(window), message, wParam, lParam) != FALSE;
+}
+
+CreateInfo ReadCreate(std::intptr_t lParam) {
+    const auto* c = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    return CreateInfo{c->x, c->y, c->cx, c->cy, DWORD(c->style), c->dwExStyle};
+}
+
+DrawItemInfo ReadDrawItem(std::intptr_t lParam) {
+    const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    return DrawItemInfo{d->CtlType,
+                        d->CtlID,
+                        d->itemID,
+                        d->itemAction,
+                        d->itemState,
+                        d->hwndItem,
+                        d->hDC,
+                        int(d->rcItem.left),
+                        int(d->rcItem.top),
+                        int(d->rcItem.right),
+                        int(d->rcItem.bottom)};
+}
+
+Rect WindowRect(void* window) {
+    RECT r{};
+    ::GetWindowRect(H(window), &r);
+    return Rect{int(r.left), int(r.top), int(r.right), int(r.bottom)};
+}
+
+Rect ClientRect(void* window) {
+    RECT r{};
+    ::GetClientRect(H(window), &r);
+    return Rect{int(r.left), int(r.top), int(r.right), int(r.bottom)};
+}
+
+Rect MapRect(void* from, void* to, Rect rect) {
+    POINT points[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    MapWindowPoints(H(from), H(to), points, 2);
+    return Rect{int(points[0].x), int(points[0].y), int(points[1].x), int(points[1].y)};
+}
+
+bool SetWindowPos(void* window, bool top, int x, int y, int cx, int cy, unsigned flags) {
+    return ::SetWindowPos(H(window), top ? HWND_TOP : nullptr, x, y, cx, cy, flags) != FALSE;
+}
+
+bool ShowWindow(void* window, int command) {
+    return ::ShowWindow(H(window), command) != FALSE;
+}
+
+namespace {
+
+BOOL CALLBACK ShowAgainIfOwned(HWND hwnd, LPARAM owner) {
+    // Shown again, the window is stacked anew, now over its owner.
+    if (GetWindow(hwnd, GW_OWNER) == reinterpret_cast<HWND>(owner) && IsWindowVisible(hwnd)) {
+        ::ShowWindow(hwnd, SW_HIDE);
+        ::ShowWindow(hwnd, SW_SHOWNA);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void RaiseOwned(void* owner) {
+    EnumWindows(&ShowAgainIfOwned, reinterpret_cast<LPARAM>(owner));
+}
+
+bool IsVisible(void* window) {
+    return IsWindowVisible(H(window)) != FALSE;
+}
+
+bool IsIconic(void* window) {
+    return ::IsIconic(H(window)) != FALSE;
+}
+
+std::uint32_t GetLong(void* window, int index) {
+    return DWORD(GetWindowLongW(H(window), index));
+}
+
+void SetLong(void* window, int index, std::uint32_t value) {
+    SetWindowLongW(H(window), index, LONG(value));
+}
+
+void SetText(void* window, const std::u16string& text) {
+    SetWindowTextW(H(window), reinterpret_cast<const wchar_t*>(text.c_str()));
+}
+
+std::u16string GetText(void* window) {
+    wchar_t buffer[512] = {};
+    int length = GetWindowTextW(H(window), buffer, 512);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), size_t(length));
+}
+
+bool Enable(void* window, bool enable) {
+    return EnableWindow(H(window), enable) != FALSE;
+}
+
+bool IsEnabled(void* window) {
+    return IsWindowEnabled(H(window)) != FALSE;
+}
+
+void* SetFocus(void* window) {
+    return ::SetFocus(H(window));
+}
+
+void* GetFocus() {
+    return ::GetFocus();
+}
+
+void* GetParent(void* window) {
+    return ::GetParent(H(window));
+}
+
+void Invalidate(void* window, const Rect* rect, bool erase) {
+    RECT r{};
+    if (rect)
+        r = RECT{rect->left, rect->top, rect->right, rect->bottom};
+    InvalidateRect(H(window), rect ? &r : nullptr, erase);
+}
+
+bool SetLayeredAttributes(void* window, std::uint32_t key, unsigned char alpha,
+                          std::uint32_t flags) {
+    return SetLayeredWindowAttributes(H(window), key, alpha, flags) != FALSE;
+}
+
+bool UpdateLayered(void* window, void* screenDC, const int* destination, const int* size,
+                   void* sourceDC, const int* sourcePoint, std::uint32_t key, std::uint32_t blend,
+                   std::uint32_t flags) {
+    POINT dst{}, src{};
+    SIZE sz{};
+    if (destination)
+        dst = POINT{destination[0], destination[1]};
+    if (size)
+        sz = SIZE{size[0], size[1]};
+    if (sourcePoint)
+        src = POINT{sourcePoint[0], sourcePoint[1]};
+    BLENDFUNCTION b;
+    std::memcpy(&b, &blend, sizeof b);
+    return UpdateLayeredWindow(H(window), static_cast<HDC>(screenDC), destination ? &dst : nullptr,
+                               size ? &sz : nullptr, static_cast<HDC>(sourceDC),
+                               sourcePoint ? &src : nullptr, key, &b, flags) != FALSE;
+}
+
+bool SetTimer(void* window, std::uintptr_t id, unsigned elapse) {
+    return ::SetTimer(H(window), id, elapse, nullptr) != 0;
+}
+
+bool KillTimer(void* window, std::uintptr_t id) {
+    return ::KillTimer(H(window), id) != FALSE;
+}
+
+bool TrackMouse(void* window, std::uint32_t flags, std::uint32_t hoverTime) {
+    TRACKMOUSEEVENT request{sizeof(TRACKMOUSEEVENT), flags, H(window), hoverTime};
+    return TrackMouseEvent(&request) != FALSE;
+}
+
+void* SetIcon(void* window, bool big, void* icon) {
+    return reinterpret_cast<void*>(SendMessageW(H(window), WM_SETICON, big ? ICON_BIG : ICON_SMALL,
+                                                reinterpret_cast<LPARAM>(icon)));
+}
+
+Rect WorkArea() {
+    RECT r{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return Rect{int(r.left), int(r.top), int(r.right), int(r.bottom)};
+}
+
+int SystemMetric(int index) {
+    return GetSystemMetrics(index);
+}
+
+bool MonitorOf(void* window, Rect* monitor, Rect* work) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromWindow(H(window), MONITOR_DEFAULTTONEAREST), &info))
+        return false;
+    const RECT& m = info.rcMonitor;
+    const RECT& w = info.rcWork;
+    *monitor = Rect{int(m.left), int(m.top), int(m.right), int(m.bottom)};
+    *work = Rect{int(w.left), int(w.top), int(w.right), int(w.bottom)};
+    return true;
+}
+
+bool NextMessage(Msg* msg, int* exitCode) {
+    static_assert(sizeof(MSG) <= sizeof msg->raw);
+    MSG m{};
+    BOOL got = GetMessageW(&m, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+        *exitCode = got == 0 ? int(m.wParam) : 1;
+        return false;
+    }
+    msg->window = m.hwnd;
+    msg->message = m.message;
+    msg->wParam = m.wParam;
+    msg->lParam = m.lParam;
+    msg->time = m.time;
+    std::memcpy(msg->raw, &m, sizeof m);
+    return true;
+}
+
+void Dispatch(const Msg& msg) {
+    MSG m;
+    std::memcpy(&m, msg.raw, sizeof m);
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+}
+
+bool DialogKey(void* dialog, const Msg& msg) {
+    MSG m;
+    std::memcpy(&m, msg.raw, sizeof m);
+    return IsDialogMessageW(H(dialog), &m) != FALSE;
+}
+
+void PostQuit(int exitCode) {
+    PostQuitMessage(exitCode);
+}
+
+void Wake() {
+    PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+void KeybdEvent(unsigned char key, unsigned char scan, std::uint32_t flags) {
+    keybd_event(key, scan, flags, 0);
+}
+
+unsigned MapKey(unsigned code, unsigned type) {
+    return MapVirtualKeyW(code, type);
+}
+
+short KeyState(int key) {
+    return GetKeyState(key);
+}
+
+void Sleep(unsigned milliseconds) {
+    ::Sleep(milliseconds);
+}
+
+} // namespace native
