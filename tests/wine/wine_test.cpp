@@ -1,0 +1,324 @@
+// The Windows build as a player meets it, under Wine: veilpane.exe on an X server of its
+// own with openbox and xcompmgr, inspected through X and driven by XTest. One Wine prefix
+// serves every test; the tests take turns with it.
+#include "support/demo_platform.h"
+#include "support/shots.h"
+#include "support/skin.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+namespace vptest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTitle = "Orlandel";
+constexpr const char* kExe = VEILPANE_WIN32_EXE;
+const fs::path kPrefix = VEILPANE_WINE_PREFIX;
+
+// Where the fore window puts its buttons, in skin pixels.
+struct ButtonPlace {
+    const char* picture;
+    int x, y;
+};
+constexpr ButtonPlace kMinimize{"minimize.png", 1154, 100};
+constexpr ButtonPlace kClose{"close.png", 1193, 98};
+
+Environment WineEnvironment() {
+    return {{"WINEPREFIX", kPrefix.string()}, {"WINEDEBUG", "-all"}};
+}
+
+// Runs a Wine tool in the prefix to its end.
+std::optional<int> RunWine(std::vector<std::string> argv, std::chrono::milliseconds timeout) {
+    Environment env = WineEnvironment();
+    env["DISPLAY"] = std::nullopt;
+    Process tool(std::move(argv), env);
+    std::optional<int> code = tool.WaitForExit(timeout);
+    if (!code)
+        tool.Kill();
+    return code;
+}
+
+// The prefix is made by the first test that needs it: `wineboot -i`, some 20 seconds.
+void EnsurePrefix() {
+    static bool ready = false;
+    if (ready)
+        return;
+    fs::create_directories(kPrefix.parent_path());
+    int lock = open((kPrefix.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    flock(lock, LOCK_EX);
+    if (!fs::exists(kPrefix / "system.reg")) {
+        std::optional<int> code = RunWine({"wineboot", "-i"}, 180s);
+        RunWine({"wineserver", "-w"}, 60s);
+        if (code != 0 || !fs::exists(kPrefix / "system.reg")) {
+            close(lock);
+            FAIL() << "wineboot -i could not make the Wine prefix " << kPrefix;
+        }
+    }
+    close(lock);
+    ready = true;
+}
+
+// The Windows user's profile folder in the prefix (drive_c/users/<name>).
+fs::path UserProfile() {
+    for (const auto& entry : fs::directory_iterator(kPrefix / "drive_c" / "users")) {
+        if (entry.path().filename() != "Public" && entry.is_directory())
+            return entry.path();
+    }
+    return {};
+}
+
+fs::path SettingsFile() {
+    return UserProfile() / "AppData" / "Roaming" / "Veilpane" / "veilpane.conf";
+}
+
+fs::path LogFile() {
+    return UserProfile() / "AppData" / "Local" / "Veilpane" / "veilpane.log";
+}
+
+class WineLauncher : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kExe)) << kExe << " is missing: build it with scripts/build-windows";
+        ASSERT_TRUE(Skin().Loaded()) << "cannot read res/png/skin.png";
+        ASSERT_NO_FATAL_FAILURE(EnsurePrefix());
+    }
+
+    void TearDown() override {
+        if (m_app && m_app->Running())
+            m_app->Kill();
+        // Nothing of this test's Wine outlives it: the next test has another display.
+        RunWine({"wineserver", "-k"}, 30s);
+        RunWine({"wineserver", "-w"}, 30s);
+    }
+
+    // The launcher on a desktop of its own, pointed at the demo platform, until its skin
+    // shows. A login address may be given to the settings file instead.
+    void Start(const std::optional<std::string>& loginUrl = std::nullopt) {
+        m_session =
+            std::make_unique<XSession>(XSessionOptions{.windowManager = true, .compositor = true});
+        m_demo = std::make_unique<DemoPlatform>();
+        fs::create_directories(SettingsFile().parent_path());
+        WriteFile(SettingsFile(), "[platform]\nlogin_url=" +
+                                      loginUrl.value_or(m_demo->Url("/client_login.html")) + "\n");
+        fs::remove(LogFile());
+        Environment env = WineEnvironment();
+        for (const auto& [name, value] : m_session->ClientEnvironment())
+            env[name] = value;
+        m_app = std::make_unique<Process>(std::vector<std::string>{"wine", kExe}, env);
+        auto window = X().WaitForWindow(
+            [&](XWindow w) { return X().Title(w) == kTitle && X().Viewable(w); }, 60s);
+        ASSERT_TRUE(window) << "no window titled " << kTitle << " appeared; stderr:\n"
+                            << m_app->Stderr();
+        m_back = *window;
+        if (!WaitForSkinOnScreen()) {
+            SaveScreenshot(X(), "not-ready");
+            FAIL() << "the skin did not show on screen; the window is " << ToString(Geometry());
+        }
+    }
+
+    bool WaitForSkinOnScreen() {
+        auto opaque = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
+        auto transparent = Skin().Sample([](uint8_t a) { return a == 0; }, 9);
+        return WaitUntil(
+            [&] {
+                Rect g = Geometry();
+                if (g.width != SkinImage::kWidth || g.height != SkinImage::kHeight)
+                    return false;
+                for (const SkinPixel& p : opaque) {
+                    if (ColourDistance(X().Pixel(g.x + p.x, g.y + p.y), p.premultiplied) > 3)
+                        return false;
+                }
+                for (const SkinPixel& p : transparent) {
+                    if (X().Pixel(g.x + p.x, g.y + p.y) != XSession::kRootColour)
+                        return false;
+                }
+                return true;
+            },
+            20s);
+    }
+
+    XClient& X() { return m_session->X(); }
+    Rect Geometry() { return X().Geometry(m_back).value_or(Rect{}); }
+
+    // The launcher's windows from the bottom of the stack to the top.
+    std::vector<XWindow> Stacking() {
+        std::vector<XWindow> windows;
+        for (XWindow w : X().ClientWindows()) {
+            std::vector<std::string> wmClass = X().WmClass(w);
+            if (!wmClass.empty() && wmClass[0] == "veilpane.exe" && X().Viewable(w))
+                windows.push_back(w);
+        }
+        return windows;
+    }
+
+    // A pixel of each of a button's first three frames (normal, hover, pressed) where all
+    // three are opaque and tell apart, in the button's own coordinates.
+    struct FramePixel {
+        int x = -1, y = -1;
+        uint32_t frames[3] = {};
+    };
+    static FramePixel DistinctFramePixel(const ButtonPlace& button) {
+        PngPixels strip = ReadPng(std::string(VEILPANE_SOURCE_DIR) + "/res/png/" + button.picture);
+        FramePixel found;
+        int q = strip.width / 4;
+        for (int y = 0; y < strip.height && found.x < 0; ++y) {
+            for (int x = 0; x < q && found.x < 0; ++x) {
+                uint32_t f[3];
+                bool usable = true;
+                for (int i = 0; i < 3; ++i) {
+                    f[i] = strip.argb[size_t(y) * size_t(strip.width) + size_t(i * q + x)];
+                    usable = usable && (f[i] >> 24) == 0xFF;
+                }
+                if (usable && ColourDistance(f[0], f[1]) > 24 && ColourDistance(f[1], f[2]) > 24 &&
+                    ColourDistance(f[0], f[2]) > 24) {
+                    found.x = x, found.y = y;
+                    for (int i = 0; i < 3; ++i)
+                        found.frames[i] = f[i] & 0xFFFFFF;
+                }
+            }
+        }
+        return found;
+    }
+
+    bool WaitForPixel(int x, int y, uint32_t colour) {
+        return WaitUntil([&] { return ColourDistance(X().Pixel(x, y), colour) <= 3; }, 5s);
+    }
+
+    std::unique_ptr<XSession> m_session;
+    std::unique_ptr<DemoPlatform> m_demo;
+    std::unique_ptr<Process> m_app;
+    XWindow m_back = 0;
+};
+
+TEST_F(WineLauncher, ShowsTheSkinCentredWithPerPixelAlphaAndTheForeWindowOverIt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Rect area = X().WorkArea();
+    Rect g = Geometry();
+    EXPECT_NEAR(g.x, area.x + (area.width - SkinImage::kWidth) / 2, 1) << ToString(g);
+    EXPECT_NEAR(g.y, area.y + (area.height - SkinImage::kHeight) / 2, 1) << ToString(g);
+
+    // The fore window lies exactly over the back window, above it, and only its
+    // controls show: everywhere else its key colour lets the skin through (the skin
+    // that Start saw on screen is all under it).
+    std::vector<XWindow> stack = Stacking();
+    ASSERT_EQ(stack.size(), 2u) << "the launcher has " << stack.size() << " windows";
+    EXPECT_EQ(stack[0], m_back) << "the fore window is below the back window";
+    EXPECT_EQ(X().Geometry(stack[1]), X().Geometry(m_back));
+    for (const ButtonPlace& button : {kMinimize, kClose}) {
+        FramePixel p = DistinctFramePixel(button);
+        ASSERT_GE(p.x, 0) << button.picture;
+        int x = g.x + button.x + p.x, y = g.y + button.y + p.y;
+        EXPECT_TRUE(WaitForPixel(x, y, p.frames[0]))
+            << button.picture
+            << " does not show its first frame: " << ColourToString(X().Pixel(x, y));
+    }
+    Picture shot = SaveScreenshot(X());
+    // Half-transparent edges are the skin blended over the desktop, pixel for pixel.
+    auto partial = Skin().Sample([](uint8_t a) { return a > 40 && a < 215; }, 9);
+    ASSERT_FALSE(partial.empty());
+    for (const SkinPixel& p : partial) {
+        uint32_t expected = SkinImage::Over(p, XSession::kRootColour);
+        EXPECT_LE(ColourDistance(shot.At(g.x + p.x, g.y + p.y), expected), 4)
+            << "at skin pixel " << p.x << "," << p.y << " (alpha " << int(p.alpha)
+            << "): " << ColourToString(shot.At(g.x + p.x, g.y + p.y)) << ", expected "
+            << ColourToString(expected);
+    }
+
+    // The icon drawn for Windows reaches the window manager too.
+    EXPECT_FALSE(X().Icons(m_back).empty());
+}
+
+TEST_F(WineLauncher, APressOnTheSkinGoesThroughTheForeWindowAndDragsTheLauncher) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    auto points = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
+    ASSERT_FALSE(points.empty());
+    Rect before = Geometry();
+    SkinPixel p = points[points.size() / 2];
+    X().MovePointer(before.x + p.x, before.y + p.y);
+    X().PressButton();
+    for (int step = 1; step <= 10; ++step) {
+        X().MovePointer(before.x + p.x + 6 * step, before.y + p.y + 4 * step);
+        std::this_thread::sleep_for(30ms);
+    }
+    X().ReleaseButton();
+    Rect expected{before.x + 60, before.y + 40, before.width, before.height};
+    EXPECT_TRUE(WaitUntil([&] { return Geometry() == expected; }))
+        << "expected " << ToString(expected) << ", the window is " << ToString(Geometry());
+    // The fore window follows.
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<XWindow> stack = Stacking();
+        return stack.size() == 2 && X().Geometry(stack[1]) == expected;
+    }));
+}
+
+TEST_F(WineLauncher, ButtonsShowHoverAndPressedFramesAndAReleaseOutsideIsNoClick) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Rect g = Geometry();
+    FramePixel p = DistinctFramePixel(kClose);
+    ASSERT_GE(p.x, 0);
+    int x = g.x + kClose.x + p.x, y = g.y + kClose.y + p.y;
+    X().MovePointer(x, y);
+    EXPECT_TRUE(WaitForPixel(x, y, p.frames[1]))
+        << "no hover frame: " << ColourToString(X().Pixel(x, y));
+    X().PressButton();
+    EXPECT_TRUE(WaitForPixel(x, y, p.frames[2]))
+        << "no pressed frame: " << ColourToString(X().Pixel(x, y));
+    // Let go elsewhere: no click, and the launcher stays.
+    X().MovePointer(g.x + 300, g.y + 300);
+    X().ReleaseButton();
+    EXPECT_TRUE(WaitUntil([&] { return ColourDistance(X().Pixel(x, y), p.frames[2]) > 3; }, 5s))
+        << "still pressed after the release";
+    EXPECT_FALSE(m_app->WaitForExit(2s))
+        << "a release outside the close button closed the launcher";
+    SaveScreenshot(X());
+}
+
+TEST_F(WineLauncher, MinimizeButtonIconifiesTheLauncher) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Rect g = Geometry();
+    X().Click(g.x + kMinimize.x + 10, g.y + kMinimize.y + 12);
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<std::string> state = X().NetWmState(m_back);
+        return std::count(state.begin(), state.end(), "_NET_WM_STATE_HIDDEN") == 1;
+    })) << "the launcher was not minimized";
+    EXPECT_TRUE(Stacking().empty()) << "a window of the launcher still shows";
+    EXPECT_TRUE(m_app->Running());
+}
+
+TEST_F(WineLauncher, CloseButtonEndsTheProgramWithExitCodeZero) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Rect g = Geometry();
+    X().Click(g.x + kClose.x + 12, g.y + kClose.y + 12);
+    std::optional<int> code = m_app->WaitForExit(20s);
+    ASSERT_TRUE(code) << "the launcher did not end; " << Stacking().size()
+                      << " of its windows show; stderr:\n"
+                      << m_app->Stderr();
+    EXPECT_EQ(*code, 0) << m_app->Stderr();
+}
+
+TEST_F(WineLauncher, ABadLoginAddressIsReportedOnStandardErrorAndInTheLog) {
+    ASSERT_NO_FATAL_FAILURE(Start("ftp://example.com/login"));
+    const std::string complaint = "login_url \"ftp://example.com/login\" is not an http or https";
+    EXPECT_TRUE(WaitUntil([&] { return m_app->Stderr().find(complaint) != std::string::npos; }))
+        << "stderr:\n"
+        << m_app->Stderr();
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(LogFile()).find(complaint) != std::string::npos; }))
+        << LogFile() << ":\n"
+        << ReadFile(LogFile());
+}
+
+} // namespace
+} // namespace vptest
