@@ -7,6 +7,12 @@
 #include <cstdio>
 #include <vector>
 
+// A running message loop: a modal dialog's, or the application's with no dialog.
+struct ModalLoop {
+    CDialog* dialog;
+    bool ended;
+};
+
 namespace {
 
 CWinApp* g_app = nullptr;
@@ -14,10 +20,6 @@ bool g_quitting = false;
 int g_exitCode = 0;
 bool g_controlContainer = false;
 
-struct ModalLoop {
-    CDialog* dialog;
-    bool ended;
-};
 std::vector<ModalLoop*> g_loops;
 
 // The native message that the windows are offered now, for the dialog manager.

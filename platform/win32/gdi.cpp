@@ -3,6 +3,7 @@
 #include "platform/win32/window_impl.h"
 
 #include <map>
+#include <vector>
 
 namespace vp {
 
@@ -110,14 +111,24 @@ BOOL CBrush::CreateSolidBrush(COLORREF color) {
 }
 
 namespace Gdiplus {
+
+// A decoded picture and a drawing surface of GDI+ itself.
+struct ImageImpl {
+    void* picture = nullptr;
+    Status status = GenericError;
+    unsigned width = 0, height = 0;
+    bool alpha = false;
+    ~ImageImpl() { native::FreePicture(picture); }
+};
+
+struct GraphicsImpl {
+    void* graphics = nullptr;
+    ~GraphicsImpl() { native::FreeGraphics(graphics); }
+};
+
 namespace {
 
 bool g_started = false;
-
-// The native picture and drawing surface stand where the header keeps its own.
-void* PictureOf(_cairo_surface* surface) {
-    return reinterpret_cast<void*>(surface);
-}
 
 } // namespace
 
@@ -136,84 +147,55 @@ void GdiplusShutdown(ULONG_PTR token) {
     g_started = false;
 }
 
-Image::Image(IStream* stream, BOOL) : m_stream(stream) {
-    if (m_stream)
-        m_stream->AddRef();
-    Decode();
-}
-
-Image::~Image() {
-    native::FreePicture(PictureOf(m_surface));
-    if (m_stream)
-        m_stream->Release();
-}
-
-void Image::Decode() {
+// GDI+ decodes at once: the pictures are small, and the program asks for their size next.
+Image::Image(IStream* stream, BOOL) : m_impl(std::make_unique<ImageImpl>()) {
     if (!g_started) {
-        m_status = GdiplusNotInitialized;
+        m_impl->status = GdiplusNotInitialized;
         return;
     }
-    if (!m_stream) {
-        m_status = InvalidParameter;
+    if (!stream) {
+        m_impl->status = InvalidParameter;
         return;
     }
-    std::uint64_t size = m_stream->Size();
-    m_bytes.resize(size_t(size));
+    std::vector<unsigned char> bytes(size_t(stream->Size()));
     ULONG read = 0;
-    m_stream->Seek(0, STREAM_SEEK_SET, nullptr);
-    if (size && FAILED(m_stream->Read(m_bytes.data(), ULONG(size), &read))) {
-        m_status = GenericError;
+    stream->Seek(0, STREAM_SEEK_SET, nullptr);
+    if (!bytes.empty() && FAILED(stream->Read(bytes.data(), ULONG(bytes.size()), &read)))
         return;
-    }
     int status = GenericError;
-    void* picture = native::DecodePicture(m_bytes.data(), read, &status);
-    m_status = Status(status);
-    m_surface = reinterpret_cast<_cairo_surface*>(picture);
+    m_impl->picture = native::DecodePicture(bytes.data(), read, &status);
+    m_impl->status = Status(status);
+    if (m_impl->picture)
+        native::PictureInfo(m_impl->picture, &m_impl->width, &m_impl->height, &m_impl->alpha);
 }
 
-void Image::Wait() const {}
-
-_cairo_surface* Image::Surface() const {
-    return m_surface;
-}
+Image::~Image() = default;
 
 Status Image::GetLastStatus() const {
-    return m_status;
+    return m_impl->status;
 }
 
 UINT Image::GetWidth() const {
-    unsigned width = 0, height = 0;
-    bool alpha = false;
-    if (m_surface)
-        native::PictureInfo(PictureOf(m_surface), &width, &height, &alpha);
-    return width;
+    return m_impl->width;
 }
 
 UINT Image::GetHeight() const {
-    unsigned width = 0, height = 0;
-    bool alpha = false;
-    if (m_surface)
-        native::PictureInfo(PictureOf(m_surface), &width, &height, &alpha);
-    return height;
+    return m_impl->height;
 }
 
 bool Image::HasAlpha() const {
-    unsigned width = 0, height = 0;
-    bool alpha = false;
-    if (m_surface)
-        native::PictureInfo(PictureOf(m_surface), &width, &height, &alpha);
-    return alpha;
+    return m_impl->alpha;
 }
 
-Graphics::Graphics(HDC dc)
-    : m_cr(reinterpret_cast<_cairo*>(dc ? native::GraphicsOf(dc->native) : nullptr)) {}
-
-Graphics::~Graphics() {
-    native::FreeGraphics(m_cr);
+Graphics::Graphics(HDC dc) : m_impl(std::make_unique<GraphicsImpl>()) {
+    m_impl->graphics = dc ? native::GraphicsOf(dc->native) : nullptr;
 }
+
+Graphics::~Graphics() = default;
 
 Status Graphics::SetSmoothingMode(SmoothingMode mode) {
-    return m_cr ? Status(native::SetSmoothing(m_cr, mode)) : InvalidParameter;
+    return m_impl->graphics ? Status(native::SetSmoothing(m_impl->graphics, mode))
+                            : InvalidParameter;
 }
 
 Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
@@ -225,9 +207,9 @@ Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
 
 Status Graphics::DrawImage(Image* image, const Rect& destination, INT srcX, INT srcY, INT srcWidth,
                            INT srcHeight, Unit, const void*) {
-    if (!m_cr || !image || image->GetLastStatus() != Ok)
+    if (!m_impl->graphics || !image || !image->Impl()->picture)
         return InvalidParameter;
-    return Status(native::DrawPicture(m_cr, PictureOf(image->Surface()), destination.X,
+    return Status(native::DrawPicture(m_impl->graphics, image->Impl()->picture, destination.X,
                                       destination.Y, destination.Width, destination.Height, srcX,
                                       srcY, srcWidth, srcHeight));
 }
