@@ -1,3 +1,4 @@
+// The program's text type, and its conversion between UTF-8 and UTF-16.
 #include "platform/cstring.h"
 
 namespace {
