@@ -29,7 +29,7 @@ bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
     m_bModal = modal;
     WindowImpl* impl = vp::CreateTopLevel(this, *dialog, owner ? owner->m_hWnd : nullptr);
     if (modal)
-        vp::HoldNavigationsUntilDrawn(impl);
+        vp::OpenBrowserAfterFirstFrameOf(impl);
     CREATESTRUCT create{impl->x, impl->y, impl->cx, impl->cy, impl->style, impl->exStyle};
     if (impl->Send(WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow();

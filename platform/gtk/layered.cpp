@@ -100,7 +100,7 @@ void UpdateShapes(WindowImpl* impl) {
 }
 
 void PaintTopLevel(WindowImpl* impl, cairo_t* cr) {
-    ReleaseHeldNavigations(impl);
+    OnTopLevelFrame(impl);
     if (impl->layeredSurface) {
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -427,7 +427,7 @@ void DestroyWindow(WindowImpl* impl) {
     impl->pointer.reset();
     impl->Send(WM_NCDESTROY);
     if (impl->topLevel)
-        ReleaseHeldNavigations(impl);
+        OnTopLevelFrame(impl);
     g_live.erase(impl);
 
     impl->signals.DisconnectAll();

@@ -155,8 +155,10 @@ namespace vp {
 bool IsControlContainerEnabled();
 WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classId, int x, int y,
                                  int cx, int cy, DWORD style);
-// Pages asked for before this window's first frame load after it, so that starting the
-// browser never delays what the player sees first.
-void HoldNavigationsUntilDrawn(WindowImpl* topLevel);
-void ReleaseHeldNavigations(WindowImpl* topLevel);
+// The browser engine is opened after this window's first frame (or once it goes without
+// one), so that loading it never delays what the player sees first. Controls made
+// before are placeholders that become views then, with what they were asked meanwhile.
+void OpenBrowserAfterFirstFrameOf(WindowImpl* topLevel);
+// A top-level drew a frame, or is going.
+void OnTopLevelFrame(WindowImpl* topLevel);
 } // namespace vp

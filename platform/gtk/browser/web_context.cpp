@@ -1,9 +1,7 @@
 // The web context all browser controls share: persistent cookies (a broken cookie
 // file set aside), sandboxed web processes with bounded memory, no downloads, and no
 // web process left behind when the program ends.
-#include "platform/gtk/web_context.h"
-
-#include "platform/app.h"
+#include "platform/gtk/browser/web_context.h"
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -27,6 +25,8 @@ namespace {
 
 constexpr int kMaxLaunchesPerMinute = 4;
 constexpr guint64 kMinKillThreshold = guint64(1) << 30;
+
+void (*g_postQuit)(int) = nullptr;
 
 // ---------------------------------------------------------------------------
 // The default browser, for new windows and downloads.
@@ -263,7 +263,7 @@ void EndWebProcesses() {
 }
 
 gboolean OnTerminationSignal(gpointer signal) {
-    AfxPostQuitMessage(128 + GPOINTER_TO_INT(signal));
+    g_postQuit(128 + GPOINTER_TO_INT(signal));
     return G_SOURCE_CONTINUE;
 }
 
@@ -302,6 +302,10 @@ WebKitWebContext* MakeContext() {
 }
 
 } // namespace
+
+void SetQuitHandler(void (*postQuit)(int)) {
+    g_postQuit = postQuit;
+}
 
 WebKitWebContext* SharedWebContext() {
     static WebKitWebContext* context = MakeContext();

@@ -1,10 +1,13 @@
 // The web context every browser control shares, and the one way pages reach the
-// user's default browser. Only the layer's browser sources include this.
+// user's default browser.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 namespace vp {
+
+// How the engine ends the program (on SIGTERM, SIGINT, SIGHUP): given before the context.
+void SetQuitHandler(void (*postQuit)(int exitCode));
 
 // Made on first use, before any web process starts.
 WebKitWebContext* SharedWebContext();

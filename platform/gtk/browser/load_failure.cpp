@@ -1,4 +1,4 @@
-#include "platform/gtk/load_failure.h"
+#include "platform/gtk/browser/load_failure.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,19 +76,16 @@ LoadFailure::LoadFailure(WebKitWebView* view, const char* world)
     : m_view(view), m_content(webkit_web_view_get_user_content_manager(view)), m_world(world) {
     webkit_user_content_manager_register_script_message_handler_in_world(m_content, kRetryHandler,
                                                                          world);
-    g_signal_connect(m_content, "script-message-received::veilpaneRetry", G_CALLBACK(RetryMessage),
-                     this);
-    g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(NetworkChanged),
-                     this);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(NavigationDecided), this);
+    m_signals.Connect(m_content, "script-message-received::veilpaneRetry",
+                      G_CALLBACK(RetryMessage));
+    m_signals.Connect(g_network_monitor_get_default(), "network-changed",
+                      G_CALLBACK(NetworkChanged));
+    m_signals.Connect(view, "decide-policy", G_CALLBACK(NavigationDecided));
 }
 
 LoadFailure::~LoadFailure() {
     StopRetryTimer();
     StopAnswerTimer();
-    g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
-    g_signal_handlers_disconnect_by_data(m_content, this);
-    g_signal_handlers_disconnect_by_data(m_view, this);
 }
 
 bool LoadFailure::Passes(WebKitLoadEvent event) {
@@ -256,9 +253,13 @@ void LoadFailure::Arm() {
         return;
     gint64 left = m_retriesByItself ? m_retryAt - g_get_monotonic_time() : 0;
     int seconds = m_retriesByItself ? int(std::max<gint64>(1, (left + 999999) / 1000000)) : 0;
-    script += "(" + std::to_string(seconds) + ");";
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, m_world.c_str(), nullptr,
-                                        nullptr, nullptr, nullptr);
+    script = "(" + script + ")(seconds);";
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "seconds", "i", gint32(seconds));
+    webkit_web_view_call_async_javascript_function(m_view, script.c_str(), -1,
+                                                   g_variant_dict_end(&arguments), m_world.c_str(),
+                                                   nullptr, nullptr, nullptr, nullptr);
 }
 
 void LoadFailure::ScheduleRetry() {

@@ -4,6 +4,8 @@
 // Retry button speaks only to us, through our script world.
 #pragma once
 
+#include "platform/gtk/signals.h"
+
 #include <webkit2/webkit2.h>
 
 #include <set>
@@ -55,6 +57,7 @@ private:
     WebKitWebView* m_view;
     WebKitUserContentManager* m_content;
     std::string m_world;
+    Signals m_signals{this};
 
     // Where the load that is going on stands.
     bool m_alternateNext = false; // the next load to start is our page

@@ -1,0 +1,66 @@
+// What the layer and the browser engine know of each other. The engine (everything
+// that includes WebKit) is a module of its own, opened once the first window is on
+// screen; this header is all that the two sides share, and it includes no WebKit.
+#pragma once
+
+#include "platform/com.h"
+
+#include <gtk/gtk.h>
+
+namespace vp::browser {
+
+// The layer's side of one browser control.
+class Site {
+public:
+    // Offers an event to the wrapper's table with the control's number, then to the
+    // dialog's; true when a BeforeNavigate2 handler cancelled the navigation.
+    virtual bool Fire(DISPID event, const char* uri) = 0;
+    // The control sits in a colour-keyed window over the skin (the launcher's).
+    virtual bool InColorKeyedWindow() const = 0;
+
+protected:
+    ~Site() = default;
+};
+
+// What the engine needs of the program.
+struct Host {
+    void (*postQuit)(int exitCode);
+};
+
+class Engine {
+public:
+    // A web view for one control: its widget, and in control the dispatch interface
+    // that serves the control's operations (but its placement, which is the layer's).
+    // The view lives until its widget is destroyed. Null when WebKit could make none.
+    // mayAutoplay: pages may start their sound as they load (a window of its own).
+    virtual GtkWidget* CreateView(Site& site, bool mayAutoplay, IDispatch** control) = 0;
+    // The first address the program asked for, before any view: the engine may start
+    // its processes and look up the host meanwhile.
+    virtual void Prepare(const char* uri) = 0;
+
+protected:
+    ~Engine() = default;
+};
+
+// The one symbol the module exports.
+using EntryPoint = Engine* (*)(const Host* host);
+constexpr const char* kEntryPoint = "veilpane_browser_engine";
+
+// Dispatch numbers of the control.
+enum : DISPID {
+    kGoBack = 100,
+    kNavigate = 104,
+    kDocument = 203,
+    kLeft = 206,
+    kTop = 207,
+    kWidth = 208,
+    kHeight = 209,
+    kBeforeNavigate2 = 250,
+    kNavigateComplete2 = 252,
+    kDocumentComplete = 259,
+    kExecWB = 502,
+    kSilent = 551,
+    kRefresh = -550,
+};
+
+} // namespace vp::browser
