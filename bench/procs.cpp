@@ -82,10 +82,10 @@ std::string NameOf(pid_t pid) {
     std::string name = args[0].substr(args[0].rfind('/') + 1);
     for (const std::string& a : args)
         if (a.rfind("--type=", 0) == 0)
-            name += ":" + a.substr(7);
+            name.append(":").append(a, 7);
     for (const std::string& a : args)
         if (a.rfind("--utility-sub-type=", 0) == 0)
-            name += ":" + a.substr(a.rfind('.') + 1);
+            name.append(":").append(a, a.rfind('.') + 1);
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
 }

@@ -138,8 +138,10 @@ protected:
     }
     // The skin as drawn for this scale.
     SkinImage Skin() const {
-        return SkinImage(std::string(VEILPANE_SOURCE_DIR) + "/res/png/skin" +
-                         (Scale() == 1 ? "" : "@" + std::to_string(Scale()) + "x") + ".png");
+        std::string path = std::string(VEILPANE_SOURCE_DIR) + "/res/png/skin";
+        if (Scale() != 1)
+            path.append("@").append(std::to_string(Scale())).append("x");
+        return SkinImage(path + ".png");
     }
     // Whether the back window moves when the skin is pressed there and dragged.
     bool DragMoves(Point at, int dx, int dy) {
