@@ -43,6 +43,7 @@ HttpMessage Get(const std::string& path) {
 std::string RawExchange(int port, const std::string& request, bool wait = true) {
     GSocketClient* client = g_socket_client_new();
     g_socket_client_set_timeout(client, 2);
+    g_socket_client_set_enable_proxy(client, FALSE);
     GSocketConnection* connection =
         g_socket_client_connect_to_host(client, "127.0.0.1", guint16(port), nullptr, nullptr);
     std::string line;

@@ -25,7 +25,10 @@ std::string HttpResponse::Header(const std::string& name) const {
 
 HttpClient::HttpClient(int port, std::chrono::seconds timeout)
     : m_port(port), m_session(soup_session_new_with_options("timeout", guint(timeout.count()),
-                                                            "user-agent", "vptest", nullptr)) {}
+                                                            "user-agent", "vptest", nullptr)) {
+    // Loopback only: a proxy named in the environment must not be asked.
+    soup_session_set_proxy_resolver(m_session, nullptr);
+}
 
 HttpClient::~HttpClient() {
     g_object_unref(m_session);
