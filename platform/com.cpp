@@ -1,5 +1,4 @@
-// Strings and variants of dispatch calls. Memory blocks and streams are the backend's:
-// on Windows they are the system's own.
+// Strings and variants of dispatch calls.
 #include "platform/com.h"
 
 #include <cstdlib>

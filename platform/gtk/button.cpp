@@ -163,14 +163,3 @@ void ButtonDefault(WindowImpl* impl, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace vp
-
-IMPLEMENT_DYNAMIC(CButton, CWnd)
-
-BOOL CButton::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
-    if (message != WM_DRAWITEM)
-        return FALSE;
-    DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-    if (result)
-        *result = TRUE;
-    return TRUE;
-}

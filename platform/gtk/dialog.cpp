@@ -1,4 +1,4 @@
-// Dialogs: creation from templates, modal loops, dialog keys and data exchange.
+// Dialogs: creation from templates, modal loops and dialog keys.
 #include "platform/dialog.h"
 #include "platform/app.h"
 #include "platform/gtk/button.h"
@@ -6,18 +6,9 @@
 
 #include <cstdio>
 
-IMPLEMENT_DYNAMIC(CDialog, CWnd)
-
 struct ModalLoop {
     GMainLoop* loop;
 };
-
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
-
-CDialog::~CDialog() {
-    if (m_hWnd)
-        CWnd::DestroyWindow();
-}
 
 bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
     const DialogTemplate* dialog = FindDialogTemplate(m_nIDTemplate);
@@ -102,13 +93,6 @@ std::intptr_t CDialog::DoModal() {
     return m_nModalResult;
 }
 
-BOOL CDialog::Create(UINT templateId, CWnd* parent) {
-    m_nIDTemplate = templateId;
-    if (parent)
-        m_pParentWnd = parent;
-    return CreateFromTemplate(m_pParentWnd, false);
-}
-
 void CDialog::EndDialog(int result) {
     m_nModalResult = result;
     if (m_bModal) {
@@ -117,26 +101,6 @@ void CDialog::EndDialog(int result) {
         return;
     }
     ShowWindow(SW_HIDE);
-}
-
-BOOL CDialog::UpdateData(BOOL saveAndValidate) {
-    CDataExchange exchange(this, saveAndValidate);
-    DoDataExchange(&exchange);
-    return TRUE;
-}
-
-BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialog::OnOK() {
-    UpdateData(TRUE);
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
 }
 
 namespace {
@@ -220,10 +184,4 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }
-}
-
-void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
-    if (control.m_hWnd || !exchange->m_pDlgWnd)
-        return;
-    control.SubclassDlgItem(UINT(id), exchange->m_pDlgWnd);
 }

@@ -1,6 +1,5 @@
 // The framework entry, the application object and the message loops.
 #include "platform/app.h"
-#include "platform/button.h"
 #include "platform/dialog.h"
 #include "platform/win32/window_impl.h"
 
@@ -109,17 +108,6 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
     if (top != m_hWnd)
         return FALSE;
     return native::DialogKey(m_hWnd->native, *g_offered);
-}
-
-IMPLEMENT_DYNAMIC(CButton, CWnd)
-
-BOOL CButton::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
-    if (message != WM_DRAWITEM)
-        return FALSE;
-    DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-    if (result)
-        *result = TRUE;
-    return TRUE;
 }
 
 namespace vp {

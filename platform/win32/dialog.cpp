@@ -6,15 +6,6 @@
 
 #include <cstdio>
 
-IMPLEMENT_DYNAMIC(CDialog, CWnd)
-
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
-
-CDialog::~CDialog() {
-    if (m_hWnd)
-        CWnd::DestroyWindow();
-}
-
 bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
     const DialogTemplate* dialog = FindDialogTemplate(m_nIDTemplate);
     if (!dialog) {
@@ -82,13 +73,6 @@ std::intptr_t CDialog::DoModal() {
     return m_nModalResult;
 }
 
-BOOL CDialog::Create(UINT templateId, CWnd* parent) {
-    m_nIDTemplate = templateId;
-    if (parent)
-        m_pParentWnd = parent;
-    return CreateFromTemplate(m_pParentWnd, false);
-}
-
 void CDialog::EndDialog(int result) {
     m_nModalResult = result;
     if (m_bModal) {
@@ -96,26 +80,6 @@ void CDialog::EndDialog(int result) {
         return;
     }
     ShowWindow(SW_HIDE);
-}
-
-BOOL CDialog::UpdateData(BOOL saveAndValidate) {
-    CDataExchange exchange(this, saveAndValidate);
-    DoDataExchange(&exchange);
-    return TRUE;
-}
-
-BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialog::OnOK() {
-    UpdateData(TRUE);
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
 }
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -136,10 +100,4 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }
-}
-
-void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
-    if (control.m_hWnd || !exchange->m_pDlgWnd)
-        return;
-    control.SubclassDlgItem(UINT(id), exchange->m_pDlgWnd);
 }

@@ -1,8 +1,11 @@
 #include "tests/core/no_windows.h"
 
-#include "platform/window.h"
+#include "platform/dialog.h"
+
+#include <cstdlib>
 
 IDispatch* core_test::hostedControl = nullptr;
+int core_test::blocksFreed = 0;
 
 LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM) {
     return 0;
@@ -29,4 +32,46 @@ BOOL CWnd::SetWindowPos(const CWnd*, int, int, int, int, UINT) {
 void CWnd::InvalidateRect(const RECT*, BOOL) {}
 IDispatch* CWnd::GetControlDispatch() const {
     return core_test::hostedControl;
+}
+
+bool CDialog::CreateFromTemplate(CWnd*, bool) {
+    return false;
+}
+std::intptr_t CDialog::DoModal() {
+    return -1;
+}
+void CDialog::EndDialog(int result) {
+    m_nModalResult = result;
+}
+BOOL CDialog::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+LRESULT CDialog::DefWindowProc(UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+struct GlobalBlock {
+    void* data;
+    std::size_t size;
+};
+
+HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
+    return new GlobalBlock{std::calloc(bytes ? bytes : 1, 1), bytes};
+}
+void* GlobalLock(HGLOBAL block) {
+    return block ? block->data : nullptr;
+}
+BOOL GlobalUnlock(HGLOBAL block) {
+    return block != nullptr;
+}
+std::size_t GlobalSize(HGLOBAL block) {
+    return block ? block->size : 0;
+}
+HGLOBAL GlobalFree(HGLOBAL block) {
+    if (block) {
+        std::free(block->data);
+        delete block;
+        ++core_test::blocksFreed;
+    }
+    return nullptr;
 }
