@@ -86,8 +86,10 @@ CWinApp* AfxGetApp() {
 }
 
 BOOL AfxEnableControlContainer() {
-    g_controlContainer = true;
-    return TRUE;
+    g_controlContainer = native::InitOle();
+    if (!g_controlContainer)
+        std::fprintf(stderr, "veilpane: OLE could not start; the launcher shows no browser\n");
+    return g_controlContainer;
 }
 
 void AfxPostQuitMessage(int exitCode) {

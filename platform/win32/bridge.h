@@ -176,6 +176,33 @@ std::string ErrorText(std::uint32_t code);
 void TeeStandardError(const std::u16string& logFile);
 void EndTeeStandardError();
 
+// Hosted controls. A value of a dispatch call or an event, in the kinds the program
+// uses: 0 empty, 3 a number, 8 a text, 9 a native IDispatch (holding a reference for
+// whoever receives it), 11 a truth value, which the callee may set when byRef.
+struct Value {
+    unsigned short vt = 0;
+    bool byRef = false;
+    std::int32_t number = 0;
+    std::u16string text;
+    void* dispatch = nullptr;
+};
+bool InitOle();
+// The control of this class, in-place active over the window's client area; its events
+// go to OnControlEvent with `layer`. Null when it cannot be made, and *why says why.
+void* CreateControl(void* window, const char* classId, void* layer, std::string* why);
+void DestroyControl(void* control);
+void* ControlDispatch(void* control);
+// A call through a native IDispatch, the arguments in reverse order as dispatch passes
+// them; the HRESULT.
+std::int32_t Invoke(void* dispatch, std::int32_t dispid, unsigned short flags,
+                    std::vector<Value>& args, Value* result);
+std::int32_t InvokeByName(void* dispatch, const char16_t* name, unsigned short flags,
+                          std::vector<Value>& args, Value* result);
+void AddRef(void* object);
+void Release(void* object);
+// Implemented by the layer: an event of the control made for `layer`.
+void OnControlEvent(void* layer, std::int32_t dispid, std::vector<Value>& args);
+
 // UTF-8 and UTF-16 conversions; invalid input gives an empty result.
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);

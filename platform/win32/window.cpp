@@ -313,7 +313,7 @@ LRESULT InitDialog(WindowImpl* impl) {
 void Destroyed(WindowImpl* impl) {
     vp::OnWindowDestroyed(impl);
     if (impl->releaseControl)
-        impl->releaseControl(impl->controlSite);
+        impl->releaseControl(impl);
     if (impl->parent) {
         auto& siblings = impl->parent->children;
         std::erase(siblings, impl);

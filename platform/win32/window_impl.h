@@ -21,7 +21,7 @@ struct WindowImpl {
     bool pushButton = false;
     IDispatch* control = nullptr; // a hosted control's dispatch interface
     // The hosted control's own object, released with the window.
-    void (*releaseControl)(void* site) = nullptr;
+    void (*releaseControl)(WindowImpl* impl) = nullptr;
     void* controlSite = nullptr;
     HICON iconBig = nullptr;
     HICON iconSmall = nullptr;
