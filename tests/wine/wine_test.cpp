@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -106,7 +107,8 @@ protected:
 
     // The launcher on a desktop of its own, pointed at the demo platform, until its skin
     // shows. A login address may be given to the settings file instead.
-    void Start(const std::optional<std::string>& loginUrl = std::nullopt) {
+    void Start(const std::optional<std::string>& loginUrl = std::nullopt,
+               const Environment& extra = {}) {
         m_session =
             std::make_unique<XSession>(XSessionOptions{.windowManager = true, .compositor = true});
         m_demo = std::make_unique<DemoPlatform>();
@@ -116,6 +118,8 @@ protected:
         fs::remove(LogFile());
         Environment env = WineEnvironment();
         for (const auto& [name, value] : m_session->ClientEnvironment())
+            env[name] = value;
+        for (const auto& [name, value] : extra)
             env[name] = value;
         m_app = std::make_unique<Process>(std::vector<std::string>{"wine", kExe}, env);
         auto window = X().WaitForWindow(
@@ -318,6 +322,52 @@ TEST_F(WineLauncher, ABadLoginAddressIsReportedOnStandardErrorAndInTheLog) {
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(LogFile()).find(complaint) != std::string::npos; }))
         << LogFile() << ":\n"
         << ReadFile(LogFile());
+}
+
+// The place a dialog's units give on a dialog whose font has these base units, as
+// Windows rounds them.
+int DialogUnits(int units, int base, int per) {
+    return (units * base + per / 2) / per;
+}
+
+TEST_F(WineLauncher, TheBrowserIsMadeAtItsTemplatesPlaceAndAsksForTheLoginPage) {
+    ASSERT_NO_FATAL_FAILURE(Start(std::nullopt, {{"VEILPANE_TRACE_CONTROLS", "1"}}));
+    std::string login = m_demo->Url("/client_login.html");
+    // BeforeNavigate2 (250) with the address, then the request itself.
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountLines(m_app->Stderr(), "control 1028: event 250") > 0; }, 20s))
+        << "no BeforeNavigate2 from the browser; stderr:\n"
+        << m_app->Stderr();
+    EXPECT_EQ(LinesWith(m_app->Stderr(), "control 1028: event 250")[0].find(login) !=
+                  std::string::npos,
+              true)
+        << LinesWith(m_app->Stderr(), "control 1028: event 250")[0];
+    EXPECT_TRUE(WaitUntil([&] { return m_demo->GetCount("/client_login.html") >= 1; }, 20s))
+        << "the demo platform was not asked for the login page";
+
+    // The template puts the browser at 7,75 520 x 289 dialog units of the fore window.
+    std::vector<std::string> placed = LinesWith(m_app->Stderr(), "control 1028 at ");
+    ASSERT_EQ(placed.size(), 1u) << m_app->Stderr();
+    int x = 0, y = 0, cx = 0, cy = 0;
+    ASSERT_EQ(std::sscanf(placed[0].c_str() + placed[0].find(" at ") + 4, "%d,%d %dx%d", &x, &y,
+                          &cx, &cy),
+              4)
+        << placed[0];
+    bool matches = false;
+    for (int bx = 4; bx <= 16 && !matches; ++bx) {
+        for (int by = 8; by <= 32 && !matches; ++by) {
+            int left = DialogUnits(7, bx, 4), top = DialogUnits(75, by, 8);
+            matches = x == left && y == top && cx == DialogUnits(7 + 520, bx, 4) - left &&
+                      cy == DialogUnits(75 + 289, by, 8) - top;
+        }
+    }
+    EXPECT_TRUE(matches) << placed[0] << " is no place of 7,75 520 x 289 dialog units";
+}
+
+TEST_F(WineLauncher, SigningInHandsOffToTheGameWindow) {
+    GTEST_SKIP() << "Debian packages no HTML engine for Wine: the sign-in page never renders "
+                    "and NavigateComplete2 and DocumentComplete never fire, so the hand-off "
+                    "to the game window can only be tried on Windows";
 }
 
 } // namespace
