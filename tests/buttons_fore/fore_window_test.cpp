@@ -2,9 +2,9 @@
 // goes, stays out of the taskbar, lets presses on its background through to the skin,
 // and closes the pair with OK or Cancel.
 #include "buttons_fore/pair.h"
-#include "support/strip.h"
 #include "skin/back_switch.h"
 #include "support/shots.h"
+#include "support/strip.h"
 #include "support/wait.h"
 
 #include <X11/keysym.h>

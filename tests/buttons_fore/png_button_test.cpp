@@ -1,10 +1,10 @@
 // The launcher's PNG strip buttons on screen, driven by real pointer input: one frame
 // of the strip per state, composited over the skin, and BN_CLICKED once per click.
 #include "buttons_fore/pair.h"
-#include "support/strip.h"
 #include "support/process.h"
 #include "support/shots.h"
 #include "support/stderr_capture.h"
+#include "support/strip.h"
 #include "support/wait.h"
 
 #include <thread>
