@@ -1,6 +1,8 @@
 // The framework entry, the application object, modal loops and the message queue.
 #include "platform/app.h"
 #include "platform/dialog.h"
+#include "platform/gtk/monitor.h"
+#include "platform/gtk/placement.h"
 #include "platform/gtk/window_impl.h"
 
 #include <gdk/gdkx.h>
@@ -94,14 +96,11 @@ void BringMainWindowForward() {
     // A main window the program keeps hidden (during the hand-off) stays hidden.
     if (!IsLive(impl) || !impl->topLevel || !(impl->style & WS_VISIBLE) || !impl->Gdk())
         return;
-    if (impl->minimized)
+    if (IsMinimized(impl))
         Show(impl, SW_RESTORE);
     gtk_window_present_with_time(GTK_WINDOW(impl->widget), gdk_x11_get_server_time(impl->Gdk()));
-    // Window managers raise the main window alone; the windows it owns stay above it.
-    for (WindowImpl* owned : impl->owned) {
-        if (owned->mapped && owned->Gdk())
-            gdk_window_raise(owned->Gdk());
-    }
+    // Window managers raise the main window alone.
+    RaiseOwned(impl);
 }
 
 void RunModalLoop(CDialog* dialog, GMainLoop* loop) {

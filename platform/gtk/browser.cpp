@@ -5,6 +5,8 @@
 #include "platform/gtk/browser/engine.h"
 #include "platform/gtk/canvas.h"
 #include "platform/gtk/input.h"
+#include "platform/gtk/layered.h"
+#include "platform/gtk/placement.h"
 #include "platform/gtk/window_impl.h"
 
 #include <algorithm>
@@ -117,7 +119,7 @@ public:
     HRESULT Invoke(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) override;
 
     bool Fire(DISPID event, const char* uri) override;
-    bool InColorKeyedWindow() const override { return !m_impl || m_impl->TopLevel()->colorKeyed; }
+    bool InColorKeyedWindow() const override { return !m_impl || IsColorKeyed(m_impl->TopLevel()); }
 
     void ConnectTo(GtkWidget* widget);
     void DrawWhite(GtkWidget* placeholder);

@@ -2,8 +2,8 @@
 #include "platform/button.h"
 #include "platform/gtk/accessible.h"
 #include "platform/gtk/button.h"
-#include "platform/gtk/canvas.h"
 #include "platform/gtk/input.h"
+#include "platform/gtk/layered.h"
 
 // A push button held down, by the mouse or the space bar.
 struct PushButton {
@@ -59,30 +59,6 @@ WindowImpl* CreateButton(WindowImpl* dialog, UINT id, const CString& text, int x
     impl->signals.Connect(impl->widget, "draw", G_CALLBACK(OnButtonDraw));
     ConnectInput(impl);
     return impl;
-}
-
-WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UINT id, DWORD style,
-                     int x, int y, int cx, int cy) {
-    auto* child = new WindowImpl;
-    child->defaultWnd = defaultWnd;
-    child->wnd = defaultWnd;
-    defaultWnd->m_hWnd = child;
-    child->widget = widget;
-    child->id = id;
-    child->style = style;
-    child->x = x;
-    child->y = y;
-    child->cx = cx;
-    child->cy = cy;
-    gtk_widget_set_size_request(widget, cx, cy);
-    RegisterLive(child);
-    child->parent = dialog;
-    dialog->children.push_back(child);
-    g_object_ref_sink(child->widget);
-    g_object_set_data(G_OBJECT(child->widget), "vp-window", child);
-    canvas_put(dialog->canvas, child->widget, child->x, child->y);
-    gtk_widget_set_visible(child->widget, (child->style & WS_VISIBLE) != 0);
-    return child;
 }
 
 bool IsPushButton(const WindowImpl* impl) {

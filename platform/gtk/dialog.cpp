@@ -2,6 +2,7 @@
 #include "platform/dialog.h"
 #include "platform/app.h"
 #include "platform/gtk/button.h"
+#include "platform/gtk/layered.h"
 #include "platform/resources.h"
 
 #include <cstdio>

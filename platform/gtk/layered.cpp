@@ -1,16 +1,44 @@
-// Layered windows: per-pixel alpha pictures, colour keys, and the input and bounding
-// shapes that make their transparent parts let the mouse (and, without a compositor,
-// the eye) through.
-#include "platform/gtk/window_impl.h"
+#include "platform/gtk/layered.h"
+#include "platform/gtk/monitor.h"
+#include "platform/gtk/placement.h"
 
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
-#include <algorithm>
 #include <vector>
+
+// What a layered window shows: its picture, or its dialog with the key colour see-through.
+struct Layered {
+    ~Layered() {
+        if (picture)
+            cairo_surface_destroy(picture);
+    }
+    cairo_surface_t* picture = nullptr;
+    bool colorKeyed = false;
+    COLORREF colorKey = 0;
+};
+
+void ConcernDeleter::operator()(Layered* layered) const {
+    delete layered;
+}
 
 namespace vp {
 namespace {
+
+Layered& LayeredOf(WindowImpl* impl) {
+    if (!impl->layered)
+        impl->layered.reset(new Layered);
+    return *impl->layered;
+}
+
+cairo_surface_t* PictureOf(const WindowImpl* impl) {
+    return impl->layered ? impl->layered->picture : nullptr;
+}
+
+// The colour of the dialog's background that is see-through.
+bool IsKeyColor(const WindowImpl* impl, COLORREF color) {
+    return IsColorKeyed(impl) && color == impl->layered->colorKey;
+}
 
 // Every pixel with any opacity is inside.
 cairo_region_t* RegionFromAlpha(cairo_surface_t* surface) {
@@ -77,20 +105,18 @@ void SetShape(GdkWindow* window, int kind, cairo_region_t* region) {
 
 } // namespace
 
-int DesktopScale() {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
-    return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+bool IsColorKeyed(const WindowImpl* impl) {
+    return impl->layered && impl->layered->colorKeyed;
 }
 
 void UpdateShapes(WindowImpl* impl) {
     GdkWindow* window = impl->Gdk();
-    if (!impl->topLevel || !window || !impl->mapped)
+    if (!impl->topLevel || !window || !IsMapped(impl))
         return;
     cairo_region_t* region = nullptr;
-    if (impl->layeredSurface)
-        region = RegionFromAlpha(impl->layeredSurface);
-    else if (impl->colorKeyed)
+    if (cairo_surface_t* picture = PictureOf(impl))
+        region = RegionFromAlpha(picture);
+    else if (IsColorKeyed(impl))
         region = RegionOfVisibleChildren(impl, gdk_window_get_scale_factor(window));
     bool composited = gdk_screen_is_composited(gtk_widget_get_screen(impl->widget));
     SetShape(window, ShapeInput, region);
@@ -101,10 +127,10 @@ void UpdateShapes(WindowImpl* impl) {
 
 void PaintTopLevel(WindowImpl* impl, cairo_t* cr) {
     OnTopLevelFrame(impl);
-    if (impl->layeredSurface) {
+    if (cairo_surface_t* picture = PictureOf(impl)) {
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, impl->layeredSurface, 0, 0);
+        cairo_set_source_surface(cr, picture, 0, 0);
         cairo_paint(cr);
         cairo_restore(cr);
         return;
@@ -120,7 +146,6 @@ void SendPaint(WindowImpl* impl, cairo_t* cr) {
     DeletePaintDC(dc);
 }
 
-// Fills the dialog background with the brush it asks for; the key colour is transparent.
 void EraseDialogBackground(WindowImpl* impl, HDC dc) {
     auto brush = reinterpret_cast<HBRUSH>(
         impl->Send(WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(impl)));
@@ -131,11 +156,11 @@ void EraseDialogBackground(WindowImpl* impl, HDC dc) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     WindowImpl* owner = impl->owner;
     bool composited = gdk_screen_is_composited(gtk_widget_get_screen(impl->widget));
-    if (impl->colorKeyed && color == impl->colorKey && !composited && owner &&
-        owner->layeredSurface)
+    cairo_surface_t* skin = owner ? PictureOf(owner) : nullptr;
+    if (IsKeyColor(impl, color) && !composited && skin)
         // Nothing blends the controls' soft edges with the skin below: paint it here.
-        cairo_set_source_surface(cr, owner->layeredSurface, owner->x - impl->x, owner->y - impl->y);
-    else if (impl->colorKeyed && color == impl->colorKey)
+        cairo_set_source_surface(cr, skin, owner->x - impl->x, owner->y - impl->y);
+    else if (IsKeyColor(impl, color))
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
     else
         cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
@@ -165,9 +190,10 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* destination, SIZE* size, HDC sou
     cairo_set_source_surface(cr, cairo_get_target(source), -sx, -sy);
     cairo_paint(cr);
     cairo_destroy(cr);
-    if (hwnd->layeredSurface)
-        cairo_surface_destroy(hwnd->layeredSurface);
-    hwnd->layeredSurface = picture;
+    Layered& layered = vp::LayeredOf(hwnd);
+    if (layered.picture)
+        cairo_surface_destroy(layered.picture);
+    layered.picture = picture;
 
     UINT geometry = SWP_NOZORDER | SWP_NOACTIVATE;
     int x = destination ? destination->x : hwnd->x, y = destination ? destination->y : hwnd->y;
@@ -176,5 +202,16 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* destination, SIZE* size, HDC sou
         gtk_widget_queue_draw(hwnd->widget);
         vp::UpdateShapes(hwnd);
     }
+    return TRUE;
+}
+
+BOOL CWnd::SetLayeredWindowAttributes(COLORREF key, BYTE, DWORD flags) {
+    if (!m_hWnd || !(m_hWnd->exStyle & WS_EX_LAYERED))
+        return FALSE;
+    Layered& layered = vp::LayeredOf(m_hWnd);
+    layered.colorKeyed = (flags & LWA_COLORKEY) != 0;
+    layered.colorKey = key;
+    gtk_widget_queue_draw(m_hWnd->widget);
+    vp::UpdateShapes(m_hWnd);
     return TRUE;
 }

@@ -1,6 +1,10 @@
-// Monitors, and full screen: a top-level without a frame placed over a whole monitor
-// is full screen there, as the window manager knows it.
+// The desktop as GDK reports it, and the monitors the program asks about.
+#include "platform/gtk/monitor.h"
 #include "platform/gtk/window_impl.h"
+
+#include <gdk/gdkx.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,35 +20,28 @@ RECT RectOf(const GdkRectangle& r) {
 
 namespace vp {
 
-bool PlaceFullScreen(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags) {
-    // Restacking alone changes nothing.
-    if ((flags & SWP_NOMOVE) && (flags & SWP_NOSIZE))
-        return false;
-    bool framed = (impl->style & WS_CAPTION) == WS_CAPTION;
-    bool layered = (impl->exStyle & WS_EX_LAYERED) != 0;
-    // Without a window manager, covering the monitor is all there is to it.
-    if (!framed && !layered && !(flags & (SWP_NOMOVE | SWP_NOSIZE)) && IsWindowManagerRunning()) {
-        GdkDisplay* display = gtk_widget_get_display(impl->widget);
-        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-            GdkRectangle area;
-            gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
-            if (area.x == x && area.y == y && area.width == cx && area.height == cy) {
-                impl->fullScreen = true;
-                gtk_window_fullscreen_on_monitor(GTK_WINDOW(impl->widget),
-                                                 gtk_widget_get_screen(impl->widget), i);
-                return true;
-            }
-        }
-    }
-    LeaveFullScreen(impl);
-    return false;
+bool IsWindowManagerRunning() {
+    GdkScreen* screen = gdk_screen_get_default();
+    return GDK_IS_X11_SCREEN(screen) &&
+           gdk_x11_screen_supports_net_wm_hint(
+               screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"));
 }
 
-void LeaveFullScreen(WindowImpl* impl) {
-    if (!impl->fullScreen)
-        return;
-    impl->fullScreen = false;
-    gtk_window_unfullscreen(GTK_WINDOW(impl->widget));
+GdkRectangle WorkArea() {
+    GdkRectangle area{0, 0, 1024, 768};
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor)
+        gdk_monitor_get_workarea(monitor, &area);
+    return area;
+}
+
+int DesktopScale() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
+    return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
 }
 
 } // namespace vp

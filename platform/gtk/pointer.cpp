@@ -1,5 +1,6 @@
 #include "platform/gtk/pointer.h"
 #include "platform/gtk/input.h"
+#include "platform/gtk/placement.h"
 
 struct Pointer {
     ~Pointer();
@@ -76,7 +77,7 @@ void RestartHoverTimer(WindowImpl* impl, int x, int y) {
 
 void BeginMoveLoop(WindowImpl* impl) {
     GdkWindow* window = impl->Gdk();
-    if (!window || !impl->mapped || IsMoving(impl))
+    if (!window || !IsMapped(impl) || IsMoving(impl))
         return;
     Pointer& pointer = PointerOf(impl);
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());

@@ -1,5 +1,7 @@
 // The CWnd calls that read or change what stands behind the window handle.
 #include "platform/gtk/accessible.h"
+#include "platform/gtk/monitor.h"
+#include "platform/gtk/placement.h"
 #include "platform/gtk/window_impl.h"
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
@@ -113,7 +115,7 @@ BOOL CWnd::IsWindowVisible() const {
 }
 
 BOOL CWnd::IsIconic() const {
-    return m_hWnd && m_hWnd->minimized;
+    return m_hWnd && vp::IsMinimized(m_hWnd);
 }
 void CWnd::SetWindowText(const char16_t* text) {
     if (!m_hWnd)
@@ -187,7 +189,7 @@ CWnd* CWnd::SetFocus() {
         gtk_window_set_focus(window, nullptr);
     else
         gtk_widget_grab_focus(m_hWnd->widget);
-    if (top->mapped)
+    if (vp::IsMapped(top))
         gtk_window_present(window);
     return previous;
 }
@@ -205,16 +207,6 @@ CWnd* CWnd::GetFocus() {
     }
     g_list_free(toplevels);
     return focus;
-}
-
-BOOL CWnd::SetLayeredWindowAttributes(COLORREF key, BYTE, DWORD flags) {
-    if (!m_hWnd || !(m_hWnd->exStyle & WS_EX_LAYERED))
-        return FALSE;
-    m_hWnd->colorKeyed = (flags & LWA_COLORKEY) != 0;
-    m_hWnd->colorKey = key;
-    gtk_widget_queue_draw(m_hWnd->widget);
-    vp::UpdateShapes(m_hWnd);
-    return TRUE;
 }
 
 IDispatch* CWnd::GetControlDispatch() const {
