@@ -47,6 +47,8 @@ void* DialogItem(void* dialog, unsigned id);
 Rect DialogRect(void* dialog, int x, int y, int cx, int cy);
 // The layer's window of this native window or its nearest ancestor, or null.
 void* LayerOf(void* window);
+// The layer's window of exactly this native window, or null.
+void* LayerOfWindow(void* window);
 void DestroyWindow(void* window);
 
 // The native default processing of a message of one of our windows.

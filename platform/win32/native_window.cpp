@@ -160,6 +160,10 @@ void* LayerOf(void* window) {
     return nullptr;
 }
 
+void* LayerOfWindow(void* window) {
+    return window ? GetPropW(H(window), kLayerProp) : nullptr;
+}
+
 void DestroyWindow(void* window) {
     ::DestroyWindow(H(window));
 }

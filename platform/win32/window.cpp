@@ -239,9 +239,15 @@ CWnd* CWnd::SetFocus() {
     return previous ? previous->wnd : nullptr;
 }
 
+// A window that is not ours, such as the browser's own, is one object of no class: none
+// of the program's.
 CWnd* CWnd::GetFocus() {
-    WindowImpl* focus = LayerWindow(native::GetFocus());
-    return focus ? focus->wnd : nullptr;
+    static CWnd foreign;
+    void* focus = native::GetFocus();
+    if (!focus)
+        return nullptr;
+    auto* impl = static_cast<WindowImpl*>(native::LayerOfWindow(focus));
+    return impl ? impl->wnd : &foreign;
 }
 
 BOOL CWnd::SetLayeredWindowAttributes(COLORREF key, BYTE alpha, DWORD flags) {

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "Orlandel";
 constexpr const char* kExe = VEILPANE_WIN32_EXE;
+constexpr const char* kGameProbe = VEILPANE_WIN32_GAME_PROBE;
 const fs::path kPrefix = VEILPANE_WINE_PREFIX;
 
 // Where the fore window puts its buttons, in skin pixels.
@@ -83,6 +85,10 @@ fs::path UserProfile() {
 
 fs::path SettingsFile() {
     return UserProfile() / "AppData" / "Roaming" / "Veilpane" / "veilpane.conf";
+}
+
+fs::path StateFile() {
+    return UserProfile() / "AppData" / "Roaming" / "Veilpane" / "state.conf";
 }
 
 fs::path LogFile() {
@@ -362,6 +368,73 @@ TEST_F(WineLauncher, TheBrowserIsMadeAtItsTemplatesPlaceAndAsksForTheLoginPage) 
         }
     }
     EXPECT_TRUE(matches) << placed[0] << " is no place of 7,75 520 x 289 dialog units";
+}
+
+// The game window on its own, opened by a direct call at an address, as the hand-off
+// opens it.
+class WineGameWindow : public WineLauncher {
+protected:
+    void StartGame(const std::string& url) {
+        ASSERT_TRUE(fs::exists(kGameProbe)) << kGameProbe << " is missing: build it with "
+                                            << "scripts/build-windows";
+        m_session =
+            std::make_unique<XSession>(XSessionOptions{.windowManager = true, .compositor = true});
+        fs::remove(StateFile());
+        Environment env = WineEnvironment();
+        for (const auto& [name, value] : m_session->ClientEnvironment())
+            env[name] = value;
+        m_app = std::make_unique<Process>(std::vector<std::string>{"wine", kGameProbe, url}, env);
+        auto window = X().WaitForWindow(
+            [&](XWindow w) { return X().Title(w).rfind("Orlandel", 0) == 0 && X().Viewable(w); },
+            60s);
+        ASSERT_TRUE(window) << "no game window appeared; stderr:\n" << m_app->Stderr();
+        m_back = *window;
+    }
+
+    std::string Zoom() {
+        std::string state = ReadFile(StateFile());
+        size_t at = state.find("s1.localhost=");
+        return at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
+    }
+};
+
+TEST_F(WineGameWindow, HasTheHostInItsTitleAndKeepsItsZoomAndFullScreenKeys) {
+    ASSERT_NO_FATAL_FAILURE(StartGame("http://s1.localhost:47810/play?username=tester"));
+    EXPECT_EQ(X().Title(m_back), "Orlandel s1 (F5刷新页面)");
+    // Shown maximized over the work area.
+    Rect area = X().WorkArea();
+    EXPECT_TRUE(WaitUntil([&] {
+        Rect g = Geometry();
+        return g.x == area.x && g.width == area.width && g.y + g.height == area.y + area.height;
+    })) << "the window is "
+        << ToString(Geometry()) << " in the work area " << ToString(area);
+
+    ASSERT_TRUE(WaitUntil([&] { return X().ActiveWindow() == m_back; }))
+        << "the game window never got the keyboard";
+    // Zoom keys step through the browsers' zoom levels and are remembered for the host.
+    struct KeyCase {
+        XKeySym key;
+        const char* remembered;
+    };
+    for (const KeyCase& c :
+         {KeyCase{XK_equal, "s1.localhost=110"}, KeyCase{XK_equal, "s1.localhost=125"},
+          KeyCase{XK_minus, "s1.localhost=110"}, KeyCase{XK_0, "s1.localhost=100"}}) {
+        X().Key(c.key, {XK_Control_L});
+        EXPECT_TRUE(WaitUntil([&] { return Zoom() == c.remembered; }, 5s))
+            << "expected " << c.remembered << ", state.conf has \"" << Zoom() << "\"";
+    }
+
+    // F11 puts it over the whole screen. (Under Wine a second F11 leaves it there: the
+    // maximized window it was is maximized still. Only Windows can show the way back.)
+    X().Key(XK_F11);
+    EXPECT_TRUE(WaitUntil([&] { return Geometry() == X().ScreenRect(); }))
+        << "not full screen: " << ToString(Geometry());
+
+    // Closed by the window manager, it ends: back to a launcher that is not there.
+    X().RequestClose(m_back);
+    std::optional<int> code = m_app->WaitForExit(20s);
+    ASSERT_TRUE(code) << "the game window did not close";
+    EXPECT_EQ(*code, 0);
 }
 
 TEST_F(WineLauncher, SigningInHandsOffToTheGameWindow) {
