@@ -1,6 +1,7 @@
 // The framework entry, the application object, modal loops and the message queue.
 #include "platform/app.h"
 #include "platform/dialog.h"
+#include "platform/gtk/application.h"
 #include "platform/gtk/monitor.h"
 #include "platform/gtk/placement.h"
 #include "platform/gtk/window_impl.h"

@@ -2,6 +2,7 @@
 #include "platform/button.h"
 #include "platform/gtk/accessible.h"
 #include "platform/gtk/button.h"
+#include "platform/gtk/drawing.h"
 #include "platform/gtk/input.h"
 #include "platform/gtk/layered.h"
 

@@ -1,5 +1,6 @@
 // Default processing of window messages.
 #include "platform/gtk/button.h"
+#include "platform/gtk/drawing.h"
 #include "platform/gtk/placement.h"
 #include "platform/gtk/pointer.h"
 

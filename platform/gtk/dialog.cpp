@@ -1,6 +1,7 @@
 // Dialogs: creation from templates, modal loops and dialog keys.
 #include "platform/dialog.h"
 #include "platform/app.h"
+#include "platform/gtk/application.h"
 #include "platform/gtk/button.h"
 #include "platform/gtk/layered.h"
 #include "platform/resources.h"

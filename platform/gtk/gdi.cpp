@@ -1,4 +1,5 @@
 // GDI over cairo: device contexts are cairo contexts, bitmaps are image surfaces.
+#include "platform/gtk/drawing.h"
 #include "platform/gtk/monitor.h"
 #include "platform/gtk/window_impl.h"
 

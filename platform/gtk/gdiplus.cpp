@@ -1,5 +1,6 @@
 // Image decoding with cairo's PNG reader, which keeps RGBA and RGB pictures apart.
 #include "platform/gdiplus.h"
+#include "platform/gtk/drawing.h"
 #include "platform/gtk/image_impl.h"
 #include "platform/gtk/monitor.h"
 #include "platform/gtk/window_impl.h"

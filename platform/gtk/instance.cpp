@@ -1,5 +1,6 @@
 // One running copy: a second start brings the running copy's window forward and ends
 // before it touches the data folder the two would share.
+#include "platform/gtk/application.h"
 #include "platform/gtk/window_impl.h"
 
 #include <gdk/gdkx.h>

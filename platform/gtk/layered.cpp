@@ -1,4 +1,5 @@
 #include "platform/gtk/layered.h"
+#include "platform/gtk/drawing.h"
 #include "platform/gtk/monitor.h"
 #include "platform/gtk/placement.h"
 

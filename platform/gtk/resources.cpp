@@ -1,6 +1,7 @@
 // Resources: pictures and the icon compiled in with GResource under /res/<type>/<number>.
 #include "platform/resources.h"
 #include "platform/app.h"
+#include "platform/gtk/drawing.h"
 #include "platform/gtk/window_impl.h"
 
 #include <gio/gio.h>

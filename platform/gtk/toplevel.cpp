@@ -1,6 +1,7 @@
 // Windows come and go: top-levels on GtkWindow, the set of windows still there, and
 // destruction, which takes a window's owned windows, children and connections with it.
 #include "platform/gtk/accessible.h"
+#include "platform/gtk/application.h"
 #include "platform/gtk/canvas.h"
 #include "platform/gtk/input.h"
 #include "platform/gtk/layered.h"

@@ -11,10 +11,8 @@
 #include <gtk/gtk.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
-class CDialog;
 struct DialogTemplate;
 
 // What a concern keeps of a window, defined and used in that concern's file alone: made
@@ -91,31 +89,10 @@ WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UI
 void ApplyStyles(WindowImpl* impl);
 void DestroyWindow(WindowImpl* impl);
 
-// When these are the bytes of one of our PNG resources drawn also at this scale, replaces
-// them with that drawing.
-bool UseScaledPicture(std::vector<unsigned char>& bytes, int scale);
-
-// Modal loops and the application.
-void RunModalLoop(CDialog* dialog, struct _GMainLoop* loop);
-bool IsQuitting();
-void OnWindowDestroyed(WindowImpl* impl);
-// This start's exit code when another copy runs (it was asked to come forward).
-std::optional<int> HandOverToRunningCopy();
-// The main window (the launcher, or the game window during a game) comes forward.
-void BringMainWindowForward();
-
-// Drawing onto a GTK drawing step.
-HDC CreatePaintDC(cairo_t* cr);
-void DeletePaintDC(HDC dc);
-cairo_t* CairoOf(HDC dc);
-bool BrushColor(HBRUSH brush, COLORREF* color);
-GdkPixbuf* PixbufOf(HICON icon);
-
 } // namespace vp
 
 namespace vp {
 // Hosted controls (the browser). Null when the control cannot be created.
-bool IsControlContainerEnabled();
 WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classId, int x, int y,
                                  int cx, int cy, DWORD style);
 // The browser engine is opened after this window's first frame (or once it goes without

@@ -1,5 +1,6 @@
 // The CWnd calls that read or change what stands behind the window handle.
 #include "platform/gtk/accessible.h"
+#include "platform/gtk/application.h"
 #include "platform/gtk/monitor.h"
 #include "platform/gtk/placement.h"
 #include "platform/gtk/window_impl.h"
