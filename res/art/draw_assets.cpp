@@ -4,6 +4,7 @@
 //
 // Usage: veilpane-draw-assets RESDIR (writes RESDIR/png and RESDIR/icons)
 
+#include "res/art/ico.h"
 #include "res/art/icon.h"
 #include "res/art/skin.h"
 #include "res/art/strips.h"
@@ -12,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -30,6 +32,13 @@ int main(int argc, char** argv) {
             art::WritePng(art::DrawIcon(size).get(),
                           dir / "icons" / ("veilpane-" + std::to_string(size) + ".png"));
         art::WriteIconSvg(dir / "icons/veilpane.svg");
+        {
+            std::vector<art::Surface> sizes;
+            std::vector<cairo_surface_t*> images;
+            for (int size : {16, 24, 32, 48, 64, 128, 256})
+                images.push_back(sizes.emplace_back(art::DrawIcon(size)).get());
+            art::WriteIco(images, dir / "icons/veilpane.ico");
+        }
         // The launcher's pictures at twice the pixels, for desktops scaled by 2; last, so
         // that nothing above changes. The window icon keeps one size: a window's icon
         // property cannot hold a larger one.
