@@ -1,5 +1,6 @@
 #include "launcher/demo_fore_dialog.h"
 
+#include "launcher/fore_layout.h"
 #include "launcher/login_address.h"
 #include "platform/app.h"
 #include "res/resource.h"
@@ -34,10 +35,10 @@ BOOL CDemoForeDialog::OnInitDialog() {
     ModifyStyleEx(WS_EX_APPWINDOW | WS_EX_DLGMODALFRAME, WS_EX_LAYERED);
     SetLayeredWindowAttributes(m_crKey, 0, LWA_COLORKEY);
 
-    m_browser.put_Top(169);
-    m_browser.put_Left(585);
-    m_browser.put_Width(540);
-    m_browser.put_Height(360);
+    m_browser.put_Top(FORE_BROWSER_TOP);
+    m_browser.put_Left(FORE_BROWSER_LEFT);
+    m_browser.put_Width(FORE_BROWSER_WIDTH);
+    m_browser.put_Height(FORE_BROWSER_HEIGHT);
     m_browser.put_Silent(TRUE);
     m_browser.Navigate(LoginPageAddress(), nullptr, nullptr, nullptr, nullptr);
 
@@ -46,8 +47,9 @@ BOOL CDemoForeDialog::OnInitDialog() {
     CRect minimize, close;
     m_btnMinimize.GetClientRect(&minimize);
     m_btnClose.GetClientRect(&close);
-    m_btnMinimize.MoveWindow(1154, 100, minimize.Width(), minimize.Height(), TRUE);
-    m_btnClose.MoveWindow(1193, 98, close.Width(), close.Height(), TRUE);
+    m_btnMinimize.MoveWindow(FORE_MINIMIZE_LEFT, FORE_MINIMIZE_TOP, minimize.Width(),
+                             minimize.Height(), TRUE);
+    m_btnClose.MoveWindow(FORE_CLOSE_LEFT, FORE_CLOSE_TOP, close.Width(), close.Height(), TRUE);
     return TRUE;
 }
 

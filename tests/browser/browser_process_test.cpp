@@ -37,15 +37,9 @@ public:
         return m_session.X().WaitForPid(m_process.Pid(), 20s);
     }
 
-    // The web processes it started (WebKit names them; the kernel keeps 15 characters).
+    // The web processes it started.
     std::vector<pid_t> WebProcesses() const {
-        std::vector<pid_t> found;
-        for (pid_t pid : m_process.Descendants()) {
-            std::string name = vptest::ReadFile("/proc/" + std::to_string(pid) + "/comm");
-            if (name.rfind("WebKitWebProces", 0) == 0)
-                found.push_back(pid);
-        }
-        return found;
+        return vptest::WebProcesses(m_process.Descendants());
     }
 
     // Closes the dialog the way a window manager asks, and waits for a clean exit.

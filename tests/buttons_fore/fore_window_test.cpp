@@ -14,10 +14,6 @@
 namespace vptest {
 namespace {
 
-struct Point {
-    int x, y;
-};
-
 bool Has(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }

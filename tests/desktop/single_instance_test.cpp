@@ -167,7 +167,7 @@ TEST_P(SingleInstance, SecondStartBringsTheLauncherForward) {
 }
 
 TEST_P(SingleInstance, SecondStartRestoresTheMinimizedLauncher) {
-    Point minimize = CentreOf(kMinimizeRect);
+    Point minimize = OnSkin(CentreOf(kMinimizeRect));
     X().MovePointer(minimize.x, minimize.y);
     X().MovePointer(minimize.x + 1, minimize.y);
     X().Click(minimize.x + 1, minimize.y);
@@ -183,6 +183,7 @@ TEST_P(SingleInstance, SecondStartDuringAGameBringsTheGameWindowForward) {
     SignIn("player", "secret");
     std::optional<XWindow> game = WaitForGameWindow();
     ASSERT_TRUE(game);
+    EXPECT_EQ(X().Title(*game), kGameTitle);
     // The launcher's browser went to the game address too: count from when both have.
     ASSERT_TRUE(WaitUntil([&] { return Demo().GetCount("/play") >= 2; }, 15s));
     int loads = Demo().GetCount("/play");

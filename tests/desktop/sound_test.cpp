@@ -31,7 +31,9 @@ TEST_P(Sound, PagesStartTheirSoundAtLoadOnlyInTheGameWindow) {
                               : Demo().Url(page));
     ASSERT_NO_FATAL_FAILURE(Launch());
     if (c.game) {
-        ASSERT_TRUE(WaitForGameWindow());
+        auto game = WaitForGameWindow();
+        ASSERT_TRUE(game);
+        EXPECT_EQ(X().Title(*game), kGameTitle);
     }
     // The game window is wider than the launcher's 540-pixel browser.
     auto inWindow = [&](const Report& r) {

@@ -53,6 +53,7 @@ protected:
         auto game = WaitForGameWindow();
         if (!game)
             return std::nullopt;
+        EXPECT_EQ(X().Title(*game), kGameTitle);
         EXPECT_TRUE(WaitForReport(
             "/play", [](const Report& r) { return r.type == "load"; }, from, 20s))
             << "the game page did not load";

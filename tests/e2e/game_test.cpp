@@ -170,6 +170,9 @@ protected:
 struct SubmitCase {
     const char* name;
     void (*submit)(XClient&, Point signIn);
+    // Two submissions, each of which would lead to the game address: once the game
+    // closes, a late answer to the second must not open a game either.
+    bool twice = false;
 };
 
 void PrintTo(const SubmitCase& c, std::ostream* os) {
@@ -219,19 +222,31 @@ TEST_P(GameHandOff, OpensOneMaximizedGameWindowFilledByTheGameAfterThePause) {
     // No second game window follows, whatever else reached the game address.
     EXPECT_FALSE(WaitUntil([&] { return GameWindows().size() > 1; }, 2s))
         << GameWindows().size() << " game windows";
-    EndFromGame(*game);
+    EXPECT_TRUE(WaitForLoads("/play", 1));
+    if (!GetParam().twice) {
+        EndFromGame(*game);
+        return;
+    }
+    X().RequestClose(*game);
+    ExpectLauncherBackAndWorking();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, GameHandOff,
     testing::Values(SubmitCase{"EnterInThePassword", [](XClient& x, Point) { x.Key(XK_Return); }},
                     SubmitCase{"SignInButton", [](XClient& x, Point p) { x.Click(p.x, p.y); }},
-                    // Two submissions, each of which would lead to the game address.
+                    SubmitCase{"EnterTwice",
+                               [](XClient& x, Point) {
+                                   x.Key(XK_Return);
+                                   x.Key(XK_Return);
+                               },
+                               true},
                     SubmitCase{"SignInButtonTwice",
                                [](XClient& x, Point p) {
                                    x.Click(p.x, p.y);
                                    x.Click(p.x, p.y);
-                               }}),
+                               },
+                               true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ----------------------------------------------------------------------------

@@ -64,6 +64,7 @@ TEST_P(TextDpi, SignInPageKeepsItsCssSizeAndASignInByRealInputOpensTheGame) {
     X().Click(signIn.x, signIn.y);
     auto game = WaitForGameWindow(25s);
     ASSERT_TRUE(game) << "reports:\n" << Describe(ReportsOf("", from));
+    EXPECT_EQ(X().Title(*game), kGameTitle);
     // The game page too lays out in as many CSS pixels as its window has.
     std::optional<Report> fitted;
     Rect client;
@@ -220,6 +221,7 @@ TEST_P(ScaledDesktop, LauncherCoversTheSkinAtTheScaleAndPagesLayOutAsAtScaleOne)
     X().Click(signIn.x, signIn.y);
     auto game = WaitForGameWindow(25s);
     ASSERT_TRUE(game);
+    EXPECT_EQ(X().Title(*game), kGameTitle);
     std::optional<Report> fitted;
     Rect client;
     EXPECT_TRUE(WaitUntil(
@@ -263,7 +265,7 @@ TEST_P(ScaledDesktop, LauncherCoversTheSkinAtTheScaleAndPagesLayOutAsAtScaleOne)
 TEST_P(ScaledDesktop, MinimizeButtonAndPressesThatFollowTheSkinsOutlinePixelForPixel) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const int s = Scale();
-    Point minimize = CentreOf(kMinimizeRect);
+    Point minimize = OnSkin(CentreOf(kMinimizeRect));
     X().Click(minimize.x, minimize.y);
     EXPECT_TRUE(WaitUntil([&] { return !X().Viewable(Back()) && !X().Viewable(Fore()); }))
         << "the minimize button did not minimize the launcher";
@@ -280,7 +282,7 @@ TEST_P(ScaledDesktop, MinimizeButtonAndPressesThatFollowTheSkinsOutlinePixelForP
     while (edge < skin.Height() && skin.At(column, edge).alpha == 0)
         ++edge;
     ASSERT_TRUE(column < 500 * s && edge < skin.Height()) << "no edge found in the skin";
-    Point top = OnSkin(0, 0);
+    Point top = OnSkin({0, 0});
     Point outside{top.x + column, top.y + edge - 1}, inside{top.x + column, top.y + edge};
     EXPECT_FALSE(DragMoves(outside, 60, 40))
         << "a press on a transparent pixel at " << column << "," << edge - 1

@@ -5,13 +5,7 @@
 #include "support/strip.h"
 
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <libsoup/soup.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -164,7 +158,7 @@ protected:
     void ExpectFrame(int expected, const char* when) {
         const ButtonCase& c = GetParam();
         Strip strip(c.strip);
-        Point origin = OnSkin(c.rect.x, c.rect.y);
+        Point origin = OnSkin({c.rect.x, c.rect.y});
         Picture screen;
         int shown = 0;
         WaitUntil([&] {
@@ -188,10 +182,10 @@ protected:
         Strip strip(c.strip);
         ASSERT_EQ(strip.FrameWidth(), c.rect.width) << c.strip;
         ASSERT_EQ(strip.Height(), c.rect.height) << c.strip;
-        Point away = OnSkin(c.rect.x - 40, c.rect.y + 200);
+        Point away = OnSkin({c.rect.x - 40, c.rect.y + 200});
         X().MovePointer(away.x, away.y);
         ExpectFrame(1, "pointer-away");
-        Point centre = CentreOf(c.rect);
+        Point centre = OnSkin(CentreOf(c.rect));
         X().MovePointer(centre.x, centre.y);
         X().MovePointer(centre.x + 1, centre.y);
         ExpectFrame(2, "hover");
@@ -225,7 +219,7 @@ TEST_P(LauncherButton, ShowsItsFramesAndActsOnRelease) {
     EXPECT_FALSE(Has(X().NetWmState(Back()), "_NET_WM_STATE_HIDDEN"));
     // And on top of it: the button shows its own frame again, not the skin below.
     Strip strip(GetParam().strip);
-    Point origin = OnSkin(GetParam().rect.x, GetParam().rect.y);
+    Point origin = OnSkin({GetParam().rect.x, GetParam().rect.y});
     EXPECT_TRUE(WaitUntil([&] {
         return ShownOpaqueFrame(X().Capture(), origin.x, origin.y, strip) > 0;
     })) << "no button frame where the minimize button should be after the restore";
@@ -245,9 +239,9 @@ TEST_P(LauncherButton, ShowsItsHoverFrameAfterOneMotionOntoIt) {
     const Start starts[] = {
         {"outside-the-window", {back.x / 2, back.y / 2}},
         {"on-the-login-page", OnLoginPage({400, 300})},
-        {"on-the-skin", OnSkin(300, 400)},
+        {"on-the-skin", OnSkin({300, 400})},
     };
-    Point centre = CentreOf(GetParam().rect);
+    Point centre = OnSkin(CentreOf(GetParam().rect));
     for (const Start& start : starts) {
         SCOPED_TRACE(std::string("from the pointer ") + start.name);
         X().MovePointer(start.at.x, start.at.y);
@@ -301,35 +295,8 @@ TEST_F(Launcher, PressOnTheSkinDragsBothWindowsTogetherLive) {
     auto opaque = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
     ASSERT_FALSE(opaque.empty());
     const SkinPixel& at = opaque[opaque.size() / 2];
-    Rect start = GeometryOf(Back());
-    Point from = OnSkin(at.x, at.y);
-
-    constexpr int kSteps = 5, kDx = -180, kDy = 110;
-    X().MovePointer(from.x, from.y);
-    X().PressButton();
-    // A person holds the button a moment before moving.
-    std::this_thread::sleep_for(300ms);
-    for (int i = 1; i <= kSteps; ++i) {
-        int dx = kDx * i / kSteps, dy = kDy * i / kSteps;
-        X().MovePointer(from.x + dx, from.y + dy);
-        Rect expected{start.x + dx, start.y + dy, start.width, start.height};
-        bool followed = WaitUntil(
-            [&] { return GeometryOf(Back()) == expected && GeometryOf(Fore()) == expected; });
-        if (!followed) {
-            ADD_FAILURE() << "step " << i << " of the drag, button still held: expected "
-                          << ToString(expected) << ", back " << ToString(GeometryOf(Back()))
-                          << ", fore " << ToString(GeometryOf(Fore()));
-            break;
-        }
-    }
-    SaveScreenshot(X(), "dragging");
-    X().ReleaseButton();
-    Rect end{start.x + kDx, start.y + kDy, start.width, start.height};
-    EXPECT_TRUE(WaitUntil([&] {
-        return GeometryOf(Fore()) == end && GeometryOf(Back()) == end && X().PointerFree();
-    })) << "after the release: back "
-        << ToString(GeometryOf(Back())) << ", fore " << ToString(GeometryOf(Fore()))
-        << ", pointer let go " << X().PointerFree();
+    Drag({at.x, at.y}, -180, 110);
+    SaveScreenshot(X(), "dragged");
     // The browser came along: it still takes keys.
     int seq = LastSeq() + 1;
     FocusLoginField(kNameField);
@@ -337,145 +304,6 @@ TEST_F(Launcher, PressOnTheSkinDragsBothWindowsTogetherLive) {
     EXPECT_TRUE(WaitForKeyDown("/client_login.html", "q", seq)) << Describe(ReportsOf("", seq));
     CloseWithButtonAndExpectCleanExit();
 }
-
-// ----------------------------------------------------------------------------
-// The login address setting.
-
-// Listens where the default login page would be, to see the browser ask for it;
-// closes every connection unanswered, so that the browser shows its error page.
-class DefaultAddressListener {
-public:
-    DefaultAddressListener() {
-        // Tests in other processes use the default port too; they take turns.
-        std::filesystem::path lockPath =
-            std::filesystem::temp_directory_path() / "veilpane-default-port-47810.lock";
-        m_lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        WaitUntil([&] { return m_lock >= 0 && flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 90s, 100ms);
-        g_main_context_push_thread_default(m_context);
-        soup_server_add_handler(m_server, nullptr, &DefaultAddressListener::Record, this, nullptr);
-        // Someone else has the port: nothing to learn from it.
-        m_listening =
-            soup_server_listen_local(m_server, 47810, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-        if (m_listening)
-            soup_server_listen_local(m_server, 47810, SOUP_SERVER_LISTEN_IPV6_ONLY, nullptr);
-        g_main_context_pop_thread_default(m_context);
-        m_thread = std::thread([this] {
-            g_main_context_push_thread_default(m_context);
-            g_main_loop_run(m_loop);
-            soup_server_disconnect(m_server);
-            g_main_context_pop_thread_default(m_context);
-        });
-    }
-    ~DefaultAddressListener() {
-        g_main_loop_quit(m_loop);
-        m_thread.join();
-        g_object_unref(m_server);
-        g_main_loop_unref(m_loop);
-        g_main_context_unref(m_context);
-        if (m_lock >= 0)
-            close(m_lock);
-    }
-    bool Listening() const { return m_listening; }
-    std::string Requests() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_requests;
-    }
-
-private:
-    static void Record(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
-                       gpointer self) {
-        auto* listener = static_cast<DefaultAddressListener*>(self);
-        {
-            std::lock_guard<std::mutex> lock(listener->m_mutex);
-            listener->m_requests +=
-                std::string(soup_server_message_get_method(msg)) + " " + path + "\n";
-        }
-        GIOStream* connection = soup_server_message_steal_connection(msg);
-        g_io_stream_close(connection, nullptr, nullptr);
-        g_object_unref(connection);
-    }
-    int m_lock = -1;
-    GMainContext* m_context = g_main_context_new();
-    GMainLoop* m_loop = g_main_loop_new(m_context, FALSE);
-    SoupServer* m_server = soup_server_new(nullptr, nullptr);
-    bool m_listening = false;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::string m_requests;
-};
-
-struct BadAddressCase {
-    const char* name;
-    std::string (*value)(const DemoPlatform&);
-};
-
-void PrintTo(const BadAddressCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class LauncherSetting : public Veilpane, public testing::WithParamInterface<BadAddressCase> {};
-
-TEST_P(LauncherSetting, RefusesABadLoginAddressInOneLineAndUsesTheDefault) {
-    ASSERT_NO_FATAL_FAILURE(StartSession());
-    std::string value = GetParam().value(Demo());
-    Dirs().SetLoginUrl(value);
-    DefaultAddressListener listener;
-    // When the port is taken by a demo platform (one a developer runs, say), its own
-    // counts show the request instead.
-    auto defaultServerCount = [] {
-        HttpResponse r = HttpRequest(47810, "GET", "/stats");
-        auto stats = r.status == 200 ? json::Parse(r.body) : std::nullopt;
-        const json::Value* count = stats ? stats->Find("/client_login.html") : nullptr;
-        return !stats ? -1 : count && count->IsNumber() ? int(count->Number()) : 0;
-    };
-    int before = listener.Listening() ? -1 : defaultServerCount();
-    ASSERT_NO_FATAL_FAILURE(LaunchWithForeOverBack(""));
-
-    auto lines = [&] {
-        std::vector<std::string> found;
-        std::istringstream err(App().Stderr());
-        for (std::string line; std::getline(err, line);)
-            if (line.find("login_url") != std::string::npos)
-                found.push_back(line);
-        return found;
-    };
-    EXPECT_TRUE(WaitUntil([&] { return !lines().empty(); })) << "stderr:\n" << App().Stderr();
-    std::vector<std::string> complaints = lines();
-    ASSERT_EQ(complaints.size(), 1u) << "stderr:\n" << App().Stderr();
-    EXPECT_NE(complaints[0].find(value), std::string::npos) << complaints[0];
-    EXPECT_NE(complaints[0].find("http://localhost:47810/client_login.html"), std::string::npos)
-        << "the line does not say which address is used instead: " << complaints[0];
-
-    if (listener.Listening())
-        EXPECT_TRUE(
-            WaitUntil([&] { return listener.Requests().find("GET /client_login.html") == 0; }, 15s))
-            << "the browser did not ask for the default login page; it asked for:\n"
-            << listener.Requests();
-    else if (before >= 0)
-        EXPECT_TRUE(WaitUntil([&] { return defaultServerCount() > before; }, 15s))
-            << "the demo platform on port 47810 was not asked for its login page";
-    else
-        std::fprintf(stderr, "port 47810 is taken: not checking that the default is asked for\n");
-    // The refused value is not used in some other way.
-    EXPECT_EQ(Demo().GetCount("/client_login.html"), 0);
-
-    // The error page leaves the launcher as it was: shown, and closed by its button.
-    EXPECT_FALSE(WaitUntil([&] { return !X().Viewable(Fore()) || !App().Running(); }, 2s));
-    SaveScreenshot(X());
-    CloseWithButtonAndExpectCleanExit();
-    EXPECT_EQ(lines().size(), 1u) << "stderr:\n" << App().Stderr();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, LauncherSetting,
-    testing::Values(BadAddressCase{"OtherScheme",
-                                   [](const DemoPlatform&) { return std::string("ftp://x"); }},
-                    BadAddressCase{"NoScheme",
-                                   [](const DemoPlatform& d) {
-                                       return "127.0.0.1:" + std::to_string(d.Port()) +
-                                              "/client_login.html";
-                                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vptest::e2e

@@ -51,7 +51,7 @@ TEST_P(LoginAddress, HandsOffExactlyWhenTheReportedAddressHasUsername) {
         EXPECT_TRUE(GameWindows().empty()) << "a game window opened for " << c.login;
         SaveScreenshot(X(), "launcher");
     }
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
     // Without the default page's request there was no moment after which a hand-off
     // would have begun: the checks above may have come too early to see one.
     if (fallback && !fallback->Observable())

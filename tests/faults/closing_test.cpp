@@ -1,5 +1,5 @@
-// Closing the launcher and the game window at awkward moments, and signing in twice
-// at once: the program ends only when the launcher closes, and never runs two games.
+// Closing the launcher and the game window at awkward moments: the program ends only
+// when the launcher closes, and never runs two games.
 #include "faults/launcher_run.h"
 
 #include <X11/keysym.h>
@@ -37,7 +37,7 @@ TEST_P(ClosingLauncher, EndsTheProgramWithExitCodeZero) {
     SaveScreenshot(X(), "before-close");
     switch (c.how) {
     case LauncherClose::Button:
-        CloseWithButtonAndExpectExit();
+        CloseWithButtonAndExpectCleanExit();
         return;
     case LauncherClose::WindowManager:
         X().RequestClose(Back());
@@ -73,42 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // The game window closed twice, or while its page reloads.
 
-class GameRun : public LauncherRun {
-protected:
-    // From the login page to a shown game window whose page has loaded.
-    std::optional<XWindow> SignInToGame(const std::string& name = "alice") {
-        int loads = Loads("/play");
-        FillSignInForm(name, "secret");
-        X().Key(XK_Return);
-        auto game = WaitForGameWindow();
-        EXPECT_TRUE(game) << "no game window after signing in; stderr:\n" << App().Stderr();
-        if (game) {
-            EXPECT_TRUE(WaitForLoads("/play", loads + 1)) << "the game page did not load";
-        }
-        return game;
-    }
-
-    // The launcher is back on its own, working: it drags, a new sign-in opens exactly
-    // one game window, closing that brings the launcher back, and the close button
-    // ends the program.
-    void ExpectLauncherBackAndWorking() {
-        ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); }))
-            << "the launcher did not come back; stderr:\n"
-            << App().Stderr();
-        ASSERT_TRUE(App().Running()) << "the program ended; stderr:\n" << App().Stderr();
-        EXPECT_TRUE(GameWindows().empty()) << "a game window is still there";
-        SaveScreenshot(X(), "launcher-back");
-        DragBothWindows(80, 50);
-        ASSERT_TRUE(WaitForLoads("/client_login.html", 1));
-        auto game = SignInToGame("bob");
-        ASSERT_TRUE(game);
-        EXPECT_EQ(GameWindows().size(), 1u);
-        X().RequestClose(*game);
-        ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); }))
-            << "closing the second game window did not bring the launcher back";
-        CloseWithButtonAndExpectExit();
-    }
-};
+class GameRun : public LauncherRun {};
 
 enum class GameClose { TwoRequests, RequestWhileReloading, AltF4Twice };
 
@@ -182,50 +147,6 @@ TEST_F(GameRun, CloseRequestsDuringTheHandOffPauseChangeNothing) {
     X().RequestClose(*game);
     ExpectLauncherBackAndWorking();
 }
-
-// ---------------------------------------------------------------------------
-// Two sign-ins at once.
-
-enum class Submit { EnterTwice, SignInClickedTwice };
-
-struct SubmitCase {
-    const char* name;
-    Submit how;
-};
-
-void PrintTo(const SubmitCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class DoubleSignIn : public GameRun, public testing::WithParamInterface<SubmitCase> {};
-
-TEST_P(DoubleSignIn, OpensExactlyOneGameWindow) {
-    LaunchAtLoginPage();
-    ASSERT_FALSE(HasFatalFailure());
-    FillSignInForm("alice", "secret");
-    if (GetParam().how == Submit::EnterTwice) {
-        X().Key(XK_Return);
-        X().Key(XK_Return);
-    } else {
-        Point button = OnLoginPage(kSignInButton);
-        X().Click(button.x, button.y);
-        X().Click(button.x, button.y);
-    }
-    auto game = WaitForGameWindow();
-    ASSERT_TRUE(game) << "no game window after signing in; stderr:\n" << App().Stderr();
-    ASSERT_TRUE(WaitForLoads("/play", 1));
-    SaveScreenshot(X(), "game");
-    EXPECT_EQ(GameWindows().size(), 1u) << "more than one game window";
-    X().RequestClose(*game);
-    // A second answer to the sign-in arriving late must not open a game now either.
-    ExpectLauncherBackAndWorking();
-}
-
-INSTANTIATE_TEST_SUITE_P(Submissions, DoubleSignIn,
-                         testing::Values(SubmitCase{"EnterTwice", Submit::EnterTwice},
-                                         SubmitCase{"SignInClickedTwice",
-                                                    Submit::SignInClickedTwice}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vptest::faults

@@ -53,7 +53,7 @@ TEST_F(Desktop, MinimizedAndRestoredInOneGoBringsBothWindowsBack) {
     ASSERT_TRUE(windowManager) << "cannot find the session's openbox";
     // The press goes through the window manager's click-to-focus grab, so it is made
     // before the window manager stops; the button acts on the release.
-    Point button = OnSkin(kMinimizeButton);
+    Point button = OnSkin(CentreOf(kMinimizeRect));
     X().MovePointer(button.x, button.y);
     X().PressButton();
     std::this_thread::sleep_for(300ms);
@@ -94,7 +94,7 @@ TEST_F(Desktop, MinimizedAndRestoredInOneGoBringsBothWindowsBack) {
         return;
     }
     DragBothWindows(60, 40);
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 // ---------------------------------------------------------------------------

@@ -78,7 +78,7 @@ TEST_P(PlatformFailure, LauncherStaysDraggableMinimizableAndClosable) {
     DragBothWindows(-60, -40);
     SaveScreenshot(X(), "before-close");
     EXPECT_TRUE(GameWindows().empty()) << "a failing page opened a game window";
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(

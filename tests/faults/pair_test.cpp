@@ -83,7 +83,7 @@ protected:
             << (X().ActiveWindow() == Fore() ? "the fore window" : "not the fore window");
         std::map<std::string, std::string> keyup{{"type", "keyup"}, {"page", page}};
         int before = Demo().CountReports(keyup);
-        Type("pair");
+        TypeText("pair");
         EXPECT_TRUE(WaitUntil([&] { return Demo().CountReports(keyup) >= before + 4; }, 10s, 50ms))
             << "typing did not reach the page: " << Demo().CountReports(keyup) - before
             << " of 4 keys";
@@ -97,7 +97,7 @@ TEST_F(Pair, SignInAnsweredWhileMinimizedKeepsTheLauncherAwayUntilTheGameCloses)
     Launch("/test/later.html?ms=4000");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(WaitForLoads("/test/later.html", 1));
-    Point minimize = OnSkin(kMinimizeButton);
+    Point minimize = OnSkin(CentreOf(kMinimizeRect));
     X().Click(minimize.x, minimize.y);
     ASSERT_TRUE(WaitUntil([&] { return LauncherHidden(); }))
         << "the minimize button did not hide the launcher";
@@ -118,7 +118,7 @@ TEST_F(Pair, SignInAnsweredWhileMinimizedKeepsTheLauncherAwayUntilTheGameCloses)
     ExpectSeenWhole("after-the-game");
     DragBothWindows(60, 40);
     MinimizeAndRestore();
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 // ---------------------------------------------------------------------------
@@ -186,7 +186,7 @@ TEST_P(DragHeld, LetsGoOfTheLauncherOnceItIsBack) {
         ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); }));
     }
     DragBothWindows(60, 40);
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, DragHeld,
@@ -243,7 +243,7 @@ TEST_P(PairUnder, ClickActivationAndRestoreKeepTheForeWindowOverTheBack) {
     Settle();
     ExpectSeenWhole("after-a-restore");
     TypeIntoPage("/test/colors.html");
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, PairUnder,

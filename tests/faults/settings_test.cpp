@@ -22,6 +22,9 @@ struct SettingsCase {
     const char* complaint;
     // The line names the settings file (a bad file), not only the value.
     bool namesTheFile;
+    // The line names the refused value and the address used instead, is the only one
+    // about login_url before and after the close, and the launcher stays up meanwhile.
+    bool namesTheValue = false;
 };
 
 void PrintTo(const SettingsCase& c, std::ostream* os) {
@@ -65,8 +68,9 @@ TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
         GTEST_SKIP() << "running as root, which reads a file of mode 000 all the same";
     }
     std::filesystem::path file = Dirs().ConfigHome() / "veilpane" / "veilpane.conf";
+    std::string text = Filled(c.text, Demo());
     if (c.file == File::Written || c.file == File::Unreadable)
-        WriteFile(file, Filled(c.text, Demo()));
+        WriteFile(file, text);
     if (c.file == File::Unreadable) {
         ASSERT_EQ(chmod(file.c_str(), 0), 0);
     }
@@ -102,8 +106,20 @@ TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
                 << "the line does not name the file: " << lines[0];
         }
     }
+    if (c.namesTheValue) {
+        size_t at = text.find("login_url=") + 10;
+        std::string value = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(lines[0].find(value), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(BuildDefaultLoginUrl()), std::string::npos)
+            << "the line does not say which address is used instead: " << lines[0];
+        EXPECT_EQ(CountLines(App().Stderr(), "login_url"), 1) << App().Stderr();
+        EXPECT_FALSE(WaitUntil([&] { return !X().Viewable(Fore()) || !App().Running(); }, 2s));
+    }
     SaveScreenshot(X());
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
+    if (c.namesTheValue) {
+        EXPECT_EQ(CountLines(App().Stderr(), "login_url"), 1) << App().Stderr();
+    }
     // Every other check has run; a pass would claim the default page was opened.
     if (!fallback.Observable())
         GTEST_SKIP() << "not checked that " << BuildDefaultLoginUrl()
@@ -128,10 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingsCase{"Over64KB", File::Written, Huge(), "larger than 64 KB", true},
                     SettingsCase{"AddressWithoutScheme", File::Written,
                                  "[platform]\nlogin_url={HOST}/client_login.html\n",
-                                 "is not an http or https address", false},
+                                 "is not an http or https address", false, true},
                     SettingsCase{"FtpAddress", File::Written,
                                  "[platform]\nlogin_url=ftp://{HOST}/client_login.html\n",
-                                 "is not an http or https address", false}),
+                                 "is not an http or https address", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

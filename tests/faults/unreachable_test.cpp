@@ -137,7 +137,7 @@ TEST_P(Unreachable, ShowsOurPageSaysWhyOnceAndTheSignInPageComesBackByItself) {
         SaveScreenshot(X(), "back");
     }
     EXPECT_TRUE(GameWindows().empty()) << "a failed page opened a game window";
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,7 +183,7 @@ TEST_F(ProgramsPage, RetryTriesAtOnce) {
         back = WaitForLoads("/client_login.html", 1, 5s);
     }
     EXPECT_TRUE(back) << "Retry did not bring the sign-in page; stderr:\n" << App().Stderr();
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 TEST_F(ProgramsPage, InTheGameWindowWhenTheGameCannotBeReachedAndF5RetriesIt) {
@@ -319,7 +319,7 @@ TEST_F(ProgramsPage, TriesAtOnceWhenTheNetworkComesBack) {
     EXPECT_TRUE(WaitUntil([&] { return !RetryButtonInLauncher(); }))
         << "the program's page is still shown";
     SaveScreenshot(X(), "back");
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_P(WebProcessCrash, PageComesBackThenTheProgramGivesUpAndStaysUsable) {
         EXPECT_TRUE(GameWindows().empty());
     }
     DragBothWindows(100, 60);
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebProcessCrash,

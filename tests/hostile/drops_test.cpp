@@ -154,7 +154,7 @@ TEST_P(FileDrop, LeavesThePageAsItWas) {
         X().RequestClose(target);
         ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); })) << "the launcher did not come back";
     }
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,5 @@
 #include "hostile/hostile_run.h"
 
-#include <sstream>
-
 namespace vptest::hostile {
 
 void HostileRun::SetUp() {
@@ -10,11 +8,7 @@ void HostileRun::SetUp() {
 }
 
 std::vector<std::string> HostileRun::Opened() const {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadFile(m_openedLog));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return LinesWith(ReadFile(m_openedLog), "");
 }
 
 std::optional<XWindow> HostileRun::OpenGameOn(const std::string& page) {

@@ -85,7 +85,7 @@ TEST_F(Downloads, NothingIsWrittenAndOnlyAClickedOneGoesToTheDefaultBrowser) {
               1)
         << err;
     EXPECT_TRUE(App().Running());
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 // ---------------------------------------------------------------------------
@@ -124,7 +124,7 @@ TEST_F(Popups, OneLaunchPerClickAndAFewAMinute) {
     EXPECT_GE(lines, 1) << err;
     EXPECT_LE(lines, 1 + kClicks) << err;
     EXPECT_LE(err.size(), 8000u) << "stderr floods";
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 // ---------------------------------------------------------------------------
@@ -157,7 +157,7 @@ TEST_P(PrintLoop, ShowsNoDialogAndTheLauncherCloses) {
         X().RequestClose(Back());
         ExpectCleanExit();
     } else {
-        CloseWithButtonAndExpectExit();
+        CloseWithButtonAndExpectCleanExit();
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(HostileRun, PrintLoopInTheGameKeepsNoDialogUpAndTheWindowCloses) {
     ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); }))
         << "the game window did not close; windows: " << X().WindowsOf(App().Pid()).size();
     EXPECT_TRUE(GameWindows().empty());
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, PrintLoop,
@@ -203,7 +203,7 @@ TEST_F(Fullscreen, RefusedOnTheSignInPage) {
     SaveScreenshot(X(), "after-request");
     EXPECT_EQ(GeometryOf(Back()), back);
     EXPECT_EQ(GeometryOf(Fore()), back) << "the fore window left its skin";
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 // The game page may, and its window closes as usual afterwards.
@@ -226,7 +226,7 @@ TEST_F(Fullscreen, GrantedInTheGameWindow) {
     std::this_thread::sleep_for(5s);
     ASSERT_TRUE(App().Running()) << "the program ended after the game window closed; stderr:\n"
                                  << App().Stderr();
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 } // namespace

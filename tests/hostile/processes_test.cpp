@@ -46,7 +46,7 @@ TEST_F(Sandbox, WebProcessRunsInItsOwnNamespacesUnderSeccomp) {
     EXPECT_EQ(CountLines(App().Stderr(), "without the sandbox"), 0) << App().Stderr();
     // Pages work in it.
     FillSignInForm("alice", "secret");
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 struct NoSandboxCase {
@@ -111,7 +111,7 @@ TEST_P(StoppedWebProcess, DoesNotOutliveTheProgram) {
     for (pid_t pid : web)
         ASSERT_EQ(kill(pid, SIGSTOP), 0);
     if (GetParam().how == End::CloseButton) {
-        CloseWithButtonAndExpectExit();
+        CloseWithButtonAndExpectCleanExit();
         return;
     }
     kill(App().Pid(), SIGTERM);
@@ -152,7 +152,7 @@ TEST_F(Unresponsive, F5EndsTheStuckProcessAndReloads) {
     EXPECT_GE(CountLines(App().Stderr(), "does not answer; reloading it"), 1) << App().Stderr();
     X().RequestClose(*game);
     ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); })) << "the launcher did not come back";
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 // ---------------------------------------------------------------------------

@@ -37,7 +37,7 @@ TEST_P(CookieFile, DamagedOneIsSetAsideAndTheNextSignInIsKept) {
     ASSERT_TRUE(WaitForLoads("/play", 1));
     X().RequestClose(*game);
     ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); })) << "the launcher did not come back";
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -56,7 +56,7 @@ TEST_P(CookieFile, DamagedOneIsSetAsideAndTheNextSignInIsKept) {
         << "the sign-in was not kept across the restart; stderr:\n"
         << App().Stderr();
     EXPECT_EQ(CountLines(App().Stderr(), "corrupt"), 0) << App().Stderr();
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(

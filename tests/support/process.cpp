@@ -68,6 +68,7 @@ struct ProcStat {
     char state;
     pid_t ppid;
     pid_t session;
+    unsigned long long started; // clock ticks after boot
 };
 
 std::optional<ProcStat> ReadStat(pid_t pid) {
@@ -77,10 +78,15 @@ std::optional<ProcStat> ReadStat(pid_t pid) {
     if (close == std::string::npos)
         return std::nullopt;
     std::istringstream fields(text.substr(close + 1));
-    ProcStat stat{pid, '?', 0, 0};
+    ProcStat stat{pid, '?', 0, 0, 0};
     pid_t group = 0;
     if (!(fields >> stat.state >> stat.ppid >> group >> stat.session))
         return std::nullopt;
+    // The start time is the 22nd field; the session was the 6th.
+    std::string skipped;
+    for (int field = 7; field < 22; ++field)
+        fields >> skipped;
+    fields >> stat.started;
     return stat;
 }
 
@@ -257,6 +263,34 @@ std::vector<pid_t> Process::Descendants() const {
 std::vector<pid_t> Process::WaitForNoDescendants(std::chrono::milliseconds timeout) {
     WaitUntil([&] { return Descendants().empty(); }, timeout);
     return Descendants();
+}
+
+std::vector<pid_t> LiveChildren() {
+    std::vector<pid_t> found;
+    for (const ProcStat& s : AllProcesses()) {
+        if (s.ppid == getpid() && s.state != 'Z' && s.state != 'X')
+            found.push_back(s.pid);
+    }
+    return found;
+}
+
+std::vector<pid_t> WebProcesses(const std::vector<pid_t>& pids) {
+    std::vector<ProcStat> found;
+    for (pid_t pid : pids) {
+        std::string cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string program = cmdline.substr(0, cmdline.find('\0'));
+        if (!program.ends_with("/WebKitWebProcess") && program != "WebKitWebProcess")
+            continue;
+        if (auto stat = ReadStat(pid))
+            found.push_back(*stat);
+    }
+    std::sort(found.begin(), found.end(), [](const ProcStat& a, const ProcStat& b) {
+        return a.started != b.started ? a.started > b.started : a.pid > b.pid;
+    });
+    std::vector<pid_t> result;
+    for (const ProcStat& s : found)
+        result.push_back(s.pid);
+    return result;
 }
 
 std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {

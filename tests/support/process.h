@@ -75,6 +75,11 @@ private:
 std::string DescribeProcess(pid_t pid);
 std::string DescribeProcesses(const std::vector<pid_t>& pids);
 
+// Live children of this process: what a test started and has not waited for.
+std::vector<pid_t> LiveChildren();
+// The web processes (WebKitWebProcess) among these, newest first.
+std::vector<pid_t> WebProcesses(const std::vector<pid_t>& pids);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);

@@ -7,12 +7,12 @@
 namespace vptest {
 namespace {
 
-struct Area {
-    int x, y, width, height;
-};
-
-// Skin pixels of the fore window's controls: the login browser and the two buttons.
-constexpr Area kControls[] = {{585, 169, 541, 361}, {1154, 100, 27, 25}, {1193, 98, 22, 25}};
+// Skin pixels of the fore window's controls: the login browser (and the pixel past
+// its edges) and the two buttons.
+constexpr Rect kControls[] = {
+    {kBrowserRect.x, kBrowserRect.y, kBrowserRect.width + 1, kBrowserRect.height + 1},
+    kMinimizeRect,
+    kCloseRect};
 constexpr int kMargin = 3;
 
 } // namespace
@@ -52,7 +52,7 @@ SkinPixel SkinImage::At(int x, int y) const {
 }
 
 bool SkinImage::CoveredByControls(int x, int y) {
-    for (const Area& a : kControls) {
+    for (const Rect& a : kControls) {
         if (x >= a.x - kMargin && x < a.x + a.width + kMargin && y >= a.y - kMargin &&
             y < a.y + a.height + kMargin)
             return true;

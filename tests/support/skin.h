@@ -2,7 +2,7 @@
 // places that the fore window's controls cover kept out of samples.
 #pragma once
 
-#include "support/x_client.h"
+#include "support/launcher_layout.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,8 +28,8 @@ PngPixels ReadPng(const std::string& path);
 
 class SkinImage {
 public:
-    static constexpr int kWidth = 1348;
-    static constexpr int kHeight = 682;
+    static constexpr int kWidth = kSkinWidth;
+    static constexpr int kHeight = kSkinHeight;
 
     explicit SkinImage(const std::string& path = std::string(VEILPANE_SOURCE_DIR) +
                                                  "/res/png/skin.png");

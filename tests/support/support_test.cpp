@@ -2,7 +2,9 @@
 // the program and not at its harness.
 #include "support/demo_platform.h"
 #include "support/json.h"
+#include "support/launcher_layout.h"
 #include "support/process.h"
+#include "support/skin.h"
 #include "support/wait.h"
 #include "support/x_session.h"
 
@@ -68,6 +70,23 @@ TEST(SupportProcess, DiesWithATestProcessThatEndsWithoutCleaningUp) {
     close(fds[1]);
     waitpid(test, nullptr, 0);
     EXPECT_TRUE(WaitUntil([&] { return Gone(child); })) << DescribeProcess(child);
+}
+
+// The layout the tests click by is the one the program's pictures have.
+TEST(SupportLayout, FitsTheSkinAndTheButtonStrips) {
+    const std::string png = std::string(VEILPANE_SOURCE_DIR) + "/res/png/";
+    PngPixels skin = ReadPng(png + "skin.png");
+    EXPECT_EQ(skin.width, kSkinWidth);
+    EXPECT_EQ(skin.height, kSkinHeight);
+    for (auto [file, rect] :
+         {std::pair{"minimize.png", kMinimizeRect}, {"close.png", kCloseRect}}) {
+        PngPixels strip = ReadPng(png + file);
+        EXPECT_EQ(strip.width, rect.width * 4) << file << " is not four frames of the button";
+        EXPECT_EQ(strip.height, rect.height) << file;
+        EXPECT_LE(rect.x + rect.width, kSkinWidth) << file;
+    }
+    EXPECT_LE(kBrowserRect.x + kBrowserRect.width, kSkinWidth);
+    EXPECT_LE(kBrowserRect.y + kBrowserRect.height, kSkinHeight);
 }
 
 TEST(SupportJson, ParsesWhatTheServerWrites) {

@@ -23,6 +23,10 @@ using namespace std::chrono_literals;
 using XWindow = unsigned long;
 using XKeySym = unsigned long;
 
+struct Point {
+    int x = 0, y = 0;
+};
+
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const Rect&) const = default;

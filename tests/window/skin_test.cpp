@@ -1,10 +1,7 @@
 // The launcher's back window as a player meets it: the real binary under Xvfb, with
 // openbox and xcompmgr where a test needs them, inspected through X and driven by XTest.
-#include "support/demo_platform.h"
-#include "support/shots.h"
 #include "support/skin.h"
-#include "support/wait.h"
-#include "support/x_session.h"
+#include "support/veilpane_run.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -17,47 +14,18 @@
 namespace vptest {
 namespace {
 
-constexpr const char* kTitle = "Orlandel";
-
-struct Point {
-    int x, y;
-};
-
-std::string Describe(const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& s : items)
-        text += (text.empty() ? "" : ", ") + s;
-    return "[" + text + "]";
-}
-
 // One run of the launcher on an X server of its own, pointed at its own demo platform.
-class LauncherTest : public testing::Test {
+class LauncherTest : public VeilpaneRun {
 protected:
     void Start(XSessionOptions options, int panelHeight = 0) {
-        ASSERT_TRUE(Skin().Loaded()) << "cannot read res/png/skin.png";
-        m_session = std::make_unique<XSession>(options);
+        ASSERT_NO_FATAL_FAILURE(StartSession(options));
         if (panelHeight > 0) {
             X().CreateTopPanel(panelHeight);
             ASSERT_TRUE(WaitUntil([&] { return X().WorkArea().y == panelHeight; }))
                 << "the window manager did not reserve the panel: " << ToString(X().WorkArea());
         }
-        m_demo = std::make_unique<DemoPlatform>();
         m_dirs.SetLoginUrl(m_demo->Url("/client_login.html"));
-        m_app = std::make_unique<Process>(std::vector<std::string>{VEILPANE_BINARY},
-                                          m_dirs.EnvironmentFor(*m_session));
-        // The back window: the launcher's only window with the game title.
-        auto window = X().WaitForWindow([&](XWindow w) {
-            return X().Pid(w) == m_app->Pid() && X().Title(w) == kTitle && X().Viewable(w);
-        });
-        ASSERT_TRUE(window) << "no window titled " << kTitle << " appeared; stderr:\n"
-                            << m_app->Stderr();
-        m_window = *window;
-        // Shown first, then given the skin's size and centred: wait for the size.
-        ASSERT_TRUE(WaitUntil([&] {
-            auto g = X().Geometry(m_window);
-            return g && g->width == SkinImage::kWidth && g->height == SkinImage::kHeight;
-        })) << "the window is "
-            << ToString(Geometry());
+        ASSERT_NO_FATAL_FAILURE(Launch());
         if (!WaitForSkinOnScreen()) {
             SaveScreenshot(X(), "not-ready");
             FAIL() << "the skin did not show on screen; the launcher's windows:\n"
@@ -83,24 +51,7 @@ protected:
         });
     }
 
-    XClient& X() { return m_session->X(); }
-
-    std::string DescribeWindows() {
-        std::ostringstream text;
-        for (XWindow w : X().WindowsOf(m_app->Pid())) {
-            auto g = X().Geometry(w);
-            text << "  \"" << X().Title(w) << "\" " << (g ? ToString(*g) : "gone")
-                 << (X().Viewable(w) ? "" : " (not shown)") << "\n";
-        }
-        return text.str();
-    }
-    Process& App() { return *m_app; }
-    XWindow Window() const { return m_window; }
-    Rect Geometry() { return X().Geometry(m_window).value_or(Rect{}); }
-    Point OnScreen(const SkinPixel& p) {
-        Rect g = Geometry();
-        return {g.x + p.x, g.y + p.y};
-    }
+    Rect Geometry() { return GeometryOf(Back()); }
 
     // A fully opaque skin point well away from the edges and the controls.
     SkinPixel OpaquePoint() {
@@ -112,12 +63,6 @@ protected:
     bool WaitForGeometry(const Rect& expected) {
         return WaitUntil([&] { return Geometry() == expected; });
     }
-
-    std::unique_ptr<XSession> m_session;
-    UserDirs m_dirs;
-    std::unique_ptr<DemoPlatform> m_demo;
-    std::unique_ptr<Process> m_app;
-    XWindow m_window = 0;
 };
 
 // ----------------------------------------------------------------------------
@@ -136,13 +81,12 @@ TEST_P(LauncherPlacement, IsTheSkinsSizeCentredOnTheWorkArea) {
     ASSERT_NO_FATAL_FAILURE(
         Start({.windowManager = GetParam().windowManager}, GetParam().panelHeight));
     Rect area = X().WorkArea();
-    Rect expected{area.x + (area.width - SkinImage::kWidth) / 2,
-                  area.y + (area.height - SkinImage::kHeight) / 2, SkinImage::kWidth,
-                  SkinImage::kHeight};
+    Rect expected{area.x + (area.width - kSkinWidth) / 2, area.y + (area.height - kSkinHeight) / 2,
+                  kSkinWidth, kSkinHeight};
     EXPECT_TRUE(WaitForGeometry(expected))
         << "expected " << ToString(expected) << " in the work area " << ToString(area)
         << ", the window is " << ToString(Geometry());
-    EXPECT_TRUE(X().Viewable(Window()));
+    EXPECT_TRUE(X().Viewable(Back()));
     // The fore window, which carries the controls, lies exactly over it.
     EXPECT_TRUE(WaitUntil([&] {
         for (XWindow w : X().WindowsOf(App().Pid())) {
@@ -174,18 +118,18 @@ TEST_F(LauncherTest, OnlyTheBackWindowShowsInTheTaskbarWithTitleClassAndIcon) {
                 std::count(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR") == 0)
                 inTaskbar.push_back(w);
         }
-        return inTaskbar.size() == 1 && inTaskbar[0] == Window();
+        return inTaskbar.size() == 1 && inTaskbar[0] == Back();
     })) << inTaskbar.size()
         << " windows of the launcher in the taskbar";
-    EXPECT_EQ(X().Title(Window()), kTitle);
-    EXPECT_EQ(X().WmClass(Window()), (std::vector<std::string>{"veilpane", "Veilpane"}));
+    EXPECT_EQ(X().Title(Back()), kLauncherTitle);
+    EXPECT_EQ(X().WmClass(Back()), (std::vector<std::string>{"veilpane", "Veilpane"}));
 
-    std::vector<IconSize> icons = X().Icons(Window());
+    std::vector<IconSize> icons = X().Icons(Back());
     EXPECT_TRUE(std::any_of(icons.begin(), icons.end(),
                             [](const IconSize& i) { return i.width == 256 && i.height == 256; }))
         << icons.size() << " icons in _NET_WM_ICON, none 256 x 256";
 
-    std::vector<std::string> state = X().NetWmState(Window());
+    std::vector<std::string> state = X().NetWmState(Back());
     for (const char* unwanted : {"_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_HIDDEN",
                                  "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"})
         EXPECT_EQ(std::count(state.begin(), state.end(), unwanted), 0)
@@ -269,41 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, LauncherSkin,
 // ----------------------------------------------------------------------------
 // Dragging by the skin.
 
-class LauncherDrag : public LauncherTest, public testing::WithParamInterface<PlacementCase> {
-protected:
-    // Presses at a skin pixel, moves the pointer by (dx, dy) in steps and releases.
-    // When the window is to follow, it must be where the pointer took it after each step.
-    void Drag(const SkinPixel& at, int dx, int dy, bool follows) {
-        constexpr int kSteps = 6;
-        Rect start = Geometry();
-        Point from = OnScreen(at);
-        X().MovePointer(from.x, from.y);
-        X().PressButton();
-        // A person holds the button a moment before moving; the program starts its move
-        // loop from where the pointer is when it handles the press.
-        std::this_thread::sleep_for(300ms);
-        for (int i = 1; i <= kSteps; ++i) {
-            int sx = dx * i / kSteps, sy = dy * i / kSteps;
-            X().MovePointer(from.x + sx, from.y + sy);
-            if (!follows)
-                continue;
-            Rect expected{start.x + sx, start.y + sy, start.width, start.height};
-            if (!WaitForGeometry(expected)) {
-                ADD_FAILURE() << "step " << i << " of a drag from skin " << at.x << "," << at.y
-                              << ": expected " << ToString(expected) << ", the window is "
-                              << ToString(Geometry());
-                break;
-            }
-        }
-        X().ReleaseButton();
-        if (follows) {
-            Rect expected{start.x + dx, start.y + dy, start.width, start.height};
-            EXPECT_TRUE(WaitForGeometry(expected))
-                << "after the release: expected " << ToString(expected) << ", the window is "
-                << ToString(Geometry());
-        }
-    }
-};
+class LauncherDrag : public LauncherTest, public testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(LauncherDrag, PressOnTheSkinMovesTheWindowByExactlyTheDrag) {
     ASSERT_NO_FATAL_FAILURE(Start({.windowManager = GetParam().windowManager}));
@@ -314,17 +224,18 @@ TEST_P(LauncherDrag, PressOnTheSkinMovesTheWindowByExactlyTheDrag) {
     // had it dragged the window, the next drag would start from the wrong place.
     auto transparent = Skin().Sample([](uint8_t a) { return a == 0; }, 9);
     ASSERT_FALSE(transparent.empty());
-    Drag(transparent[transparent.size() / 2], 100, 50, false);
+    Drag({transparent[transparent.size() / 2].x, transparent[transparent.size() / 2].y}, 100, 50,
+         false);
 
     SkinPixel opaque = OpaquePoint();
-    Drag(opaque, -150, 90, true);
+    Drag({opaque.x, opaque.y}, -150, 90);
 
     // Faint pixels belong to the window too: any alpha above 0 takes the press.
     auto faint = Skin().Sample([](uint8_t a) { return a > 0 && a < 100; }, 9);
     if (!faint.empty())
-        Drag(faint[faint.size() / 2], 120, -40, true);
+        Drag({faint[faint.size() / 2].x, faint[faint.size() / 2].y}, 120, -40);
     else
-        Drag(opaque, 120, -40, true);
+        Drag({opaque.x, opaque.y}, 120, -40);
     SaveScreenshot(X());
 }
 
@@ -358,7 +269,7 @@ TEST_P(LauncherClose, EndsTheProcessWithCodeZeroAndLeavesNothingBehind) {
         << "the launcher started no helper processes";
     SaveScreenshot(X());
     SkinPixel opaque = OpaquePoint();
-    GetParam().close(X(), Window(), OnScreen(opaque));
+    GetParam().close(X(), Back(), OnSkin({opaque.x, opaque.y}));
 
     auto code = App().WaitForExit(10s);
     ASSERT_TRUE(code.has_value()) << "still running after the close; stderr:\n" << App().Stderr();
