@@ -15,6 +15,7 @@
 #include "procs.h"
 
 #include "support/demo_platform.h"
+#include "support/launcher_layout.h"
 #include "support/x_session.h"
 
 #include <X11/keysym.h>
@@ -49,11 +50,12 @@ using namespace std::chrono_literals;
 // What the bare desktop shows, as in the tests: an undrawn window is obvious on it.
 constexpr uint32_t kRootColour = vptest::XSession::kRootColour;
 constexpr int kTolerance = 12;
-// Where the launcher's login browser sits on the skin, and a field in its page.
-constexpr int kBrowserX = 585, kBrowserY = 169, kBrowserW = 540, kBrowserH = 360;
-constexpr int kNameFieldX = 370, kNameFieldY = 120;
-constexpr const char* kGameTitle =
-    "Orlandel s1 (F5\xe5\x88\xb7\xe6\x96\xb0\xe9\xa1\xb5\xe9\x9d\xa2)";
+// Where the launcher's parts are, as the tests know them.
+using vptest::kBrowserRect;
+using vptest::kCloseRect;
+using vptest::kGameTitle;
+using vptest::kMinimizeRect;
+using vptest::kNameField;
 
 // Set by SIGINT or SIGTERM: the round stops and its processes are ended.
 volatile sig_atomic_t g_stop = 0;
@@ -113,9 +115,11 @@ std::vector<SkinSample> PickSkinSamples(const std::string& png) {
     const unsigned char* data = cairo_image_surface_get_data(s);
     auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x]; };
     auto covered = [&](int x, int y) {
-        bool browser = x > kBrowserX - 12 && x < kBrowserX + kBrowserW + 12 && y > kBrowserY - 12 &&
-                       y < kBrowserY + kBrowserH + 12;
-        bool buttons = x > 1140 && x < 1250 && y > 85 && y < 155;
+        const vptest::Rect& b = kBrowserRect;
+        bool browser =
+            x > b.x - 12 && x < b.x + b.width + 12 && y > b.y - 12 && y < b.y + b.height + 12;
+        bool buttons = x > kMinimizeRect.x - 14 && x < kCloseRect.x + kCloseRect.width + 35 &&
+                       y > kCloseRect.y - 13 && y < kMinimizeRect.y + kMinimizeRect.height + 30;
         return browser || buttons;
     };
     std::vector<SkinSample> candidates;
@@ -335,7 +339,7 @@ void Round::MeasureIdle(ProcessTree& tree) {
 
 bool Round::SignIn(const WindowInfo& skin, ProcessTree& tree) {
     // Focus the account field with a click, as a player would, then type.
-    m_x.Click(skin.x + kBrowserX + kNameFieldX, skin.y + kBrowserY + kNameFieldY);
+    m_x.Click(skin.x + kBrowserRect.x + kNameField.x, skin.y + kBrowserRect.y + kNameField.y);
     Pause(0.15);
     Type(m_x, "bench");
     m_x.Key(XK_Tab);
@@ -375,7 +379,7 @@ bool Round::SignIn(const WindowInfo& skin, ProcessTree& tree) {
     // The launcher's own 540-pixel view may load the game address too; the game
     // window's page is the wide one.
     Milestone loaded{"game_page_load",
-                     [&] { return HasReport("load", "/play", "", kBrowserW + 1); }};
+                     [&] { return HasReport("load", "/play", "", kBrowserRect.width + 1); }};
     m_wantX = true;
     FakeKey(m_x, XK_Return, true);
     Clock::time_point go = Clock::now();

@@ -41,6 +41,18 @@ void Veilpane::StartAtLoginPage(XSessionOptions options) {
     LaunchWithForeOverBack("/client_login.html");
 }
 
+std::optional<XWindow> Veilpane::SignInWithTheButton() {
+    FillSignInForm("alice", "secret");
+    SaveScreenshot(X(), "launcher");
+    Point signIn = OnLoginPage(kSignInButton);
+    X().Click(signIn.x, signIn.y);
+    auto game = WaitForGameWindow(25s);
+    if (game) {
+        EXPECT_EQ(X().Title(*game), kGameTitle);
+    }
+    return game;
+}
+
 bool Veilpane::WaitForLauncherShown(std::chrono::milliseconds timeout) {
     return WaitUntil(
         [&] {

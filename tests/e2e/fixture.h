@@ -20,6 +20,9 @@ protected:
     void LaunchWithForeOverBack(const std::string& page);
     // StartSession and LaunchWithForeOverBack on the login page.
     void StartAtLoginPage(XSessionOptions options = {.windowManager = true, .compositor = true});
+    // A sign-in by real input, the sign-in button clicked: the game window that comes,
+    // titled as the demo realm's.
+    std::optional<XWindow> SignInWithTheButton();
     // Waits until the launcher is shown again after a game.
     bool WaitForLauncherShown(std::chrono::milliseconds timeout = 15s);
 };

@@ -57,14 +57,8 @@ TEST_P(TextDpi, SignInPageKeepsItsCssSizeAndASignInByRealInputOpensTheGame) {
     EXPECT_EQ(load->Get("devicePixelRatio"), "1");
 
     int from = LastSeq() + 1;
-    FillLoginField(kNameField, "alice");
-    FillLoginField(kPasswordField, "secret");
-    SaveScreenshot(X(), "launcher");
-    Point signIn = OnLoginPage(kSignInButton);
-    X().Click(signIn.x, signIn.y);
-    auto game = WaitForGameWindow(25s);
+    auto game = SignInWithTheButton();
     ASSERT_TRUE(game) << "reports:\n" << Describe(ReportsOf("", from));
-    EXPECT_EQ(X().Title(*game), kGameTitle);
     // The game page too lays out in as many CSS pixels as its window has.
     std::optional<Report> fitted;
     Rect client;
@@ -214,14 +208,8 @@ TEST_P(ScaledDesktop, LauncherCoversTheSkinAtTheScaleAndPagesLayOutAsAtScaleOne)
 
     // A player signs in by real input; the game fills the work area at the desktop's scale.
     int from = LastSeq() + 1;
-    FillLoginField(kNameField, "alice");
-    FillLoginField(kPasswordField, "secret");
-    SaveScreenshot(X(), "launcher");
-    Point signIn = OnLoginPage(kSignInButton);
-    X().Click(signIn.x, signIn.y);
-    auto game = WaitForGameWindow(25s);
+    auto game = SignInWithTheButton();
     ASSERT_TRUE(game);
-    EXPECT_EQ(X().Title(*game), kGameTitle);
     std::optional<Report> fitted;
     Rect client;
     EXPECT_TRUE(WaitUntil(

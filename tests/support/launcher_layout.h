@@ -24,21 +24,19 @@ inline constexpr Point CentreOf(const Rect& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
-// demo/pages/client_login.html: a panel 22 px from the right, 294 px wide with its
-// border and padding, so its content runs from 245 to 497; from its top at 26 the
-// heading ends at 84.4, each label takes 19.6 and each field 32 with 11 below (the
-// button's 4 px margin collapses into the password field's), which puts the fields'
-// middles at 120 and 182.6 and the 36 px button's at 227.6.
+// demo/pages/client_login.html: the panel's content runs from 245 to 497 (22 px from
+// the right, 294 px wide with its border and padding), so the controls' middle is at
+// 371. On screen the name field's border rows are 103 and 134, the password field's 165
+// and 196 and the sign-in button's 208 and 243 (the stylesheet's 32, 32 and 36 px).
 inline constexpr Point kNameField{371, 120};
 inline constexpr Point kPasswordField{371, 182};
-inline constexpr Point kSignInButton{371, 227};
+inline constexpr Point kSignInButton{371, 226};
 // The fields' left edge, and its colour while a field has the focus.
 inline constexpr int kFieldLeft = 245;
 inline constexpr uint32_t kFocusRing = 0xc9a45c;
 
 inline const std::string kLauncherTitle = "Orlandel";
 // The game window's title for the demo platform's realm s1.
-inline const std::string kGameTitle =
-    "Orlandel s1 (F5\xe5\x88\xb7\xe6\x96\xb0\xe9\xa1\xb5\xe9\x9d\xa2)";
+inline const std::string kGameTitle = "Orlandel s1 (F5刷新页面)";
 
 } // namespace vptest

@@ -2,7 +2,6 @@
 
 #include "support/skin.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -13,43 +12,6 @@
 
 namespace vptest {
 namespace {
-
-std::vector<Window> Children(Display* display, Window w) {
-    Window root = 0, parent = 0, *list = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> result;
-    if (XQueryTree(display, w, &root, &parent, &list, &count) && list) {
-        result.assign(list, list + count);
-        XFree(list);
-    }
-    return result;
-}
-
-// Window manager frames hold their client two levels down at most; a toolkit's
-// children below that are no top-levels.
-void CollectOfPid(XClient& x, Window w, int depth, pid_t pid, std::vector<Window>& found) {
-    for (Window child : Children(x.Raw(), w)) {
-        if (x.Pid(child) == pid)
-            found.push_back(child);
-        else if (depth > 0)
-            CollectOfPid(x, child, depth - 1, pid, found);
-    }
-}
-
-// Every window of the process, managed or not, mapped or not.
-std::vector<Window> WindowsOfPid(XClient& x, pid_t pid) {
-    XSync(x.Raw(), False);
-    std::vector<Window> found;
-    CollectOfPid(x, x.Root(), 2, pid, found);
-    return found;
-}
-
-std::optional<Window> TransientFor(XClient& x, Window w) {
-    Window owner = 0;
-    if (XGetTransientForHint(x.Raw(), w, &owner) && owner)
-        return owner;
-    return std::nullopt;
-}
 
 // The window the pointer is in and its ancestors up to the root's child, as the
 // server routes a press there (input shapes included).
@@ -162,7 +124,7 @@ void VeilpaneRun::FindLauncher() {
     bool found = WaitUntil(
         [&] {
             m_back = m_fore = 0;
-            std::vector<Window> windows = WindowsOfPid(X(), pid);
+            std::vector<Window> windows = X().TopLevelsOf(pid);
             for (Window w : windows) {
                 Rect g = GeometryOf(w);
                 if (X().Title(w) == kLauncherTitle && X().Viewable(w) &&
@@ -170,7 +132,7 @@ void VeilpaneRun::FindLauncher() {
                     m_back = w;
             }
             for (Window w : windows) {
-                if (m_back && w != m_back && X().Viewable(w) && TransientFor(X(), w) == m_back)
+                if (m_back && w != m_back && X().Viewable(w) && X().TransientFor(w) == m_back)
                     m_fore = w;
             }
             return m_back && m_fore;
@@ -183,10 +145,10 @@ void VeilpaneRun::FindLauncher() {
 
 std::string VeilpaneRun::DescribeWindows() {
     std::ostringstream windows;
-    for (Window w : WindowsOfPid(X(), m_app->Pid()))
+    for (Window w : X().TopLevelsOf(m_app->Pid()))
         windows << "  " << w << " \"" << X().Title(w) << "\" " << ToString(GeometryOf(w))
                 << (X().Viewable(w) ? " mapped" : " unmapped") << ", transient for "
-                << TransientFor(X(), w).value_or(0) << "\n";
+                << X().TransientFor(w).value_or(0) << "\n";
     return windows.str();
 }
 
@@ -245,7 +207,7 @@ bool VeilpaneRun::WaitUntilRestored() {
 
 std::vector<XWindow> VeilpaneRun::MappedWindows() {
     std::vector<XWindow> mapped;
-    for (Window w : WindowsOfPid(X(), m_app->Pid())) {
+    for (Window w : X().TopLevelsOf(m_app->Pid())) {
         if (X().Viewable(w))
             mapped.push_back(w);
     }
@@ -254,7 +216,7 @@ std::vector<XWindow> VeilpaneRun::MappedWindows() {
 
 std::vector<XWindow> VeilpaneRun::GameWindows() {
     std::vector<XWindow> games;
-    for (Window w : WindowsOfPid(X(), m_app->Pid())) {
+    for (Window w : X().TopLevelsOf(m_app->Pid())) {
         if (X().Title(w).starts_with(kLauncherTitle + " "))
             games.push_back(w);
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace vptest {
@@ -128,41 +129,37 @@ unsigned long XClient::Intern(const char* name) const {
     return XInternAtom(m_display, name, False);
 }
 
-std::optional<std::vector<unsigned long>> XClient::Property(Window w, const char* name,
-                                                            Atom type) const {
+std::optional<std::string> XClient::RawProperty(Window w, const char* name, Atom type,
+                                                int wantedFormat) const {
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(m_display, w, Intern(name), 0, 0x7FFFFFFF, False, type, &actualType,
                            &format, &count, &after, &data) != Success ||
-        actualType == None || format != 32) {
+        actualType == None || format != wantedFormat) {
         if (data)
             XFree(data);
         return std::nullopt;
     }
     // Format-32 items arrive as longs, whatever the size of long.
-    auto* items = reinterpret_cast<unsigned long*>(data);
-    std::vector<unsigned long> values(items, items + count);
+    std::string bytes(reinterpret_cast<char*>(data), format == 32 ? count * sizeof(long) : count);
     XFree(data);
+    return bytes;
+}
+
+std::optional<std::vector<unsigned long>> XClient::Property(Window w, const char* name,
+                                                            Atom type) const {
+    std::optional<std::string> bytes = RawProperty(w, name, type, 32);
+    if (!bytes)
+        return std::nullopt;
+    std::vector<unsigned long> values(bytes->size() / sizeof(long));
+    std::memcpy(values.data(), bytes->data(), values.size() * sizeof(long));
     return values;
 }
 
 std::optional<std::string> XClient::TextProperty(Window w, const char* name, Atom type) const {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, w, Intern(name), 0, 0x7FFFFFFF, False, type, &actualType,
-                           &format, &count, &after, &data) != Success ||
-        actualType == None || format != 8) {
-        if (data)
-            XFree(data);
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<char*>(data), count);
-    XFree(data);
-    return text;
+    return RawProperty(w, name, type, 8);
 }
 
 std::vector<Window> XClient::ClientWindows() const {
@@ -211,6 +208,31 @@ std::vector<XWindow> XClient::WindowsOf(pid_t pid) const {
             found.push_back(w);
     }
     return found;
+}
+
+void XClient::CollectTopLevels(XWindow w, int depth, pid_t pid, std::vector<XWindow>& found) const {
+    for (Window child : Children(m_display, w)) {
+        if (Pid(child) == pid)
+            found.push_back(child);
+        else if (depth > 0)
+            CollectTopLevels(child, depth - 1, pid, found);
+    }
+}
+
+std::vector<XWindow> XClient::TopLevelsOf(pid_t pid) const {
+    XSync(m_display, False);
+    std::vector<XWindow> found;
+    // Window manager frames hold their client two levels down at most; a toolkit's
+    // children below that are no top-levels.
+    CollectTopLevels(Root(), 2, pid, found);
+    return found;
+}
+
+std::optional<XWindow> XClient::TransientFor(XWindow w) const {
+    Window owner = 0;
+    if (XGetTransientForHint(m_display, w, &owner) && owner)
+        return owner;
+    return std::nullopt;
 }
 
 std::optional<Window> XClient::WaitForWindow(const std::function<bool(XWindow)>& match,

@@ -67,6 +67,8 @@ public:
     std::optional<XWindow> FindByTitle(const std::string& title) const;
     std::optional<XWindow> FindByPid(pid_t pid) const;
     std::vector<XWindow> WindowsOf(pid_t pid) const;
+    // Every top-level window of the process, managed or not, mapped or not.
+    std::vector<XWindow> TopLevelsOf(pid_t pid) const;
     std::optional<XWindow> WaitForTitle(const std::string& title,
                                         std::chrono::milliseconds timeout = 10s) const;
     // A viewable client window of this process.
@@ -79,6 +81,8 @@ public:
     std::string Title(XWindow w) const; // _NET_WM_NAME, else WM_NAME
     std::optional<pid_t> Pid(XWindow w) const;
     std::vector<std::string> WmClass(XWindow w) const;
+    // WM_TRANSIENT_FOR: the window this one belongs to.
+    std::optional<XWindow> TransientFor(XWindow w) const;
     // In root coordinates, without any window manager frame.
     std::optional<Rect> Geometry(XWindow w) const;
     bool Viewable(XWindow w) const; // mapped, and so are its ancestors
@@ -116,10 +120,14 @@ public:
     void Key(XKeySym key, const std::vector<XKeySym>& modifiers = {}) const;
 
 private:
+    // The property's bytes when it has this format (8, 16 or 32).
+    std::optional<std::string> RawProperty(XWindow w, const char* name, unsigned long type,
+                                           int wantedFormat) const;
     std::optional<std::vector<unsigned long>> Property(XWindow w, const char* name,
                                                        unsigned long type) const;
     std::optional<std::string> TextProperty(XWindow w, const char* name, unsigned long type) const;
     void FakeKey(XKeySym key, bool press) const;
+    void CollectTopLevels(XWindow w, int depth, pid_t pid, std::vector<XWindow>& found) const;
 
     _XDisplay* m_display = nullptr;
 };
