@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/png_button.h"
+#include "launcher/fore_layout.h"
 #include "res/resource.h"
 #include "skin/back_dialog_base.h"
 #include "skin/fore_dialog_base.h"
@@ -21,8 +22,8 @@ constexpr UINT kEmptyStrip = 9197;
 constexpr UINT kNarrowStrip = 9196; // 3 x 25: less than a pixel a frame
 
 // Where the launcher puts its buttons, in skin pixels.
-constexpr int kMinimizeX = 1154, kMinimizeY = 100;
-constexpr int kCloseX = 1193, kCloseY = 98;
+constexpr int kMinimizeX = FORE_MINIMIZE_LEFT, kMinimizeY = FORE_MINIMIZE_TOP;
+constexpr int kCloseX = FORE_CLOSE_LEFT, kCloseY = FORE_CLOSE_TOP;
 
 struct FixtureOptions {
     UINT minimizeStrip = IDR_PNG_MINIMIZE;

@@ -50,16 +50,6 @@ std::string Huge() {
     return text;
 }
 
-std::vector<std::string> ProgramLines(const std::string& err) {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("veilpane:", 0) == 0)
-            lines.push_back(line);
-    }
-    return lines;
-}
-
 class LauncherSettings : public LauncherRun, public testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
@@ -93,7 +83,7 @@ TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
     }
     EXPECT_EQ(Demo().GetCount("/client_login.html"), 0) << "the refused address was opened";
 
-    std::vector<std::string> lines = ProgramLines(App().Stderr());
+    std::vector<std::string> lines = LinesWith(App().Stderr(), "veilpane: ");
     if (!*c.complaint) {
         EXPECT_TRUE(lines.empty()) << "stderr:\n" << App().Stderr();
     } else {
