@@ -15,10 +15,10 @@ constexpr uint32_t kMagenta = 0xff00ff;
 
 class XdndSource {
 public:
-    XdndSource(Display* display, const std::string& uri) : m_display(display), m_uri(uri) {
-        m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        XSetSelectionOwner(display, Atom("XdndSelection"), m_window, CurrentTime);
-        XSync(display, False);
+    XdndSource(const XClient& x, const std::string& uri) : m_x(x), m_display(x.Raw()), m_uri(uri) {
+        m_window = XCreateSimpleWindow(m_display, x.Root(), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(m_display, Atom("XdndSelection"), m_window, CurrentTime);
+        XSync(m_display, False);
     }
     ~XdndSource() {
         XDestroyWindow(m_display, m_window);
@@ -41,16 +41,7 @@ private:
     unsigned long Atom(const char* name) { return XInternAtom(m_display, name, False); }
 
     void Send(XWindow target, const char* type, std::initializer_list<long> data) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = target;
-        event.xclient.message_type = Atom(type);
-        event.xclient.format = 32;
-        int i = 0;
-        for (long value : data)
-            event.xclient.data.l[i++] = value;
-        XSendEvent(m_display, target, False, NoEventMask, &event);
-        XSync(m_display, False);
+        m_x.SendMessage(target, target, type, data);
     }
 
     // Answers requests for the data until the target sends this message.
@@ -92,6 +83,7 @@ private:
         XSync(m_display, False);
     }
 
+    const XClient& m_x;
     Display* m_display;
     std::string m_uri;
     Window m_window;
@@ -138,7 +130,7 @@ TEST_P(FileDrop, LeavesThePageAsItWas) {
     int loads = Loads(page);
     X().MovePointer(at.x, at.y);
     {
-        XdndSource source(X().Raw(), uri);
+        XdndSource source(X(), uri);
         // A drop nobody answers would leave the player's file manager waiting.
         EXPECT_TRUE(source.DropOn(target, at.x, at.y)) << "the drop was never answered";
     }

@@ -372,15 +372,20 @@ void XClient::RequestClose(Window w) const {
 }
 
 void XClient::SendRootMessage(Window w, const char* type, std::initializer_list<long> data) const {
+    SendMessage(Root(), w, type, data, SubstructureRedirectMask | SubstructureNotifyMask);
+}
+
+void XClient::SendMessage(XWindow to, XWindow about, const char* type,
+                          std::initializer_list<long> data, long eventMask) const {
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = w;
+    event.xclient.window = about;
     event.xclient.message_type = Intern(type);
     event.xclient.format = 32;
     int i = 0;
     for (long value : data)
         event.xclient.data.l[i++] = value;
-    XSendEvent(m_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent(m_display, to, False, eventMask, &event);
     XSync(m_display, False);
 }
 

@@ -101,6 +101,9 @@ public:
     void RequestClose(XWindow w) const;
     // A client message about w to the window manager (the root window), as pagers send.
     void SendRootMessage(XWindow w, const char* type, std::initializer_list<long> data) const;
+    // A format-32 client message about a window, sent to a window (with this event mask).
+    void SendMessage(XWindow to, XWindow about, const char* type, std::initializer_list<long> data,
+                     long eventMask = 0) const;
     // A dock window along the top of the screen that reserves this many rows
     // (_NET_WM_STRUT_PARTIAL).
     XWindow CreateTopPanel(int height) const;
