@@ -233,7 +233,7 @@ gboolean TakeKey(WindowImpl* impl, GdkEventKey* event) {
     return Deliver(msg) != Delivery::Dispatched || (!target->nativeControl && !target->topLevel);
 }
 
-// Each callback takes what its window is still there for, and nothing else.
+// The callbacks only forward, and only for a window that is still there.
 gboolean OnButton(GtkWidget*, GdkEventButton* event, WindowImpl* impl) {
     return IsLive(impl) && TakeButton(impl, event);
 }
