@@ -11,13 +11,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-extern "C" vp::browser::Engine* veilpane_browser_engine(const vp::browser::Host* host);
+#include <dlfcn.h>
+#include <elf.h>
+#include <glib.h>
 
 namespace vp {
+
+// The engine's file, beside the program in the build tree and in the private library
+// folder where it is installed. Never from the environment or a setting: whoever could
+// set one would choose the code the program runs. A test build may name another file.
+extern const char kBrowserEngineFile[];
+__attribute__((weak)) extern const char kBrowserEngineFile[] = "veilpane-browser.so";
+
 namespace {
 
 using namespace browser;
@@ -29,9 +39,72 @@ Opening g_opening = Opening::Now;
 WindowImpl* g_firstFrameOf = nullptr;
 Engine* g_engine = nullptr;
 
+void CannotOpen(const std::string& path, const char* why) {
+    std::fprintf(stderr,
+                 "veilpane: the browser engine %s cannot be opened (%s); the launcher shows no "
+                 "pages. Reinstall Veilpane to repair it.\n",
+                 path.c_str(), why);
+}
+
+// The loader maps what the file's header promises: a cut-off file would fault the
+// program when it is touched, so what is missing is found first.
+const char* WhyNotWhole(const std::string& path) {
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(path.c_str(), &bytes, &size, nullptr))
+        return "it cannot be read";
+    const char* why = nullptr;
+    Elf64_Ehdr header;
+    if (size < sizeof header || std::memcmp(bytes, ELFMAG, SELFMAG) != 0) {
+        why = "it is not a shared object";
+    } else {
+        std::memcpy(&header, bytes, sizeof header);
+        if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr) ||
+            header.e_phoff + guint64(header.e_phnum) * sizeof(Elf64_Phdr) > size)
+            why = "it is not a whole shared object";
+        for (int i = 0; !why && i < header.e_phnum; ++i) {
+            Elf64_Phdr segment;
+            std::memcpy(&segment, bytes + header.e_phoff + i * sizeof segment, sizeof segment);
+            if (segment.p_offset + segment.p_filesz > size)
+                why = "it is cut short";
+        }
+    }
+    g_free(bytes);
+    return why;
+}
+
+// On the main thread: WebKit's libraries set up GTK types as they load.
 Engine* OpenEngine() {
     static const Host host{AfxPostQuitMessage};
-    return veilpane_browser_engine(&host);
+    char* program = g_file_read_link("/proc/self/exe", nullptr);
+    char* folder = g_path_get_dirname(program ? program : "/");
+    g_free(program);
+    std::string beside = std::string(folder) + "/" + kBrowserEngineFile;
+    std::string installed =
+        std::string(folder) + "/" VEILPANE_ENGINE_FOLDER "/" + kBrowserEngineFile;
+    g_free(folder);
+    const std::string& path = g_file_test(beside.c_str(), G_FILE_TEST_EXISTS) ? beside : installed;
+    if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+        CannotOpen(beside + " or " + installed, "it is missing");
+        return nullptr;
+    }
+    if (const char* why = WhyNotWhole(path)) {
+        CannotOpen(path, why);
+        return nullptr;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        CannotOpen(path, dlerror());
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<EntryPoint>(dlsym(module, kEntryPoint));
+    if (!entry) {
+        CannotOpen(path, "it is not Veilpane's browser engine");
+        dlclose(module);
+        return nullptr;
+    }
+    // Kept for the program's life: its views and handlers live as long.
+    return entry(&host);
 }
 
 // One call the control was asked for before its view was there, with its arguments

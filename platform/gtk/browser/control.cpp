@@ -490,6 +490,7 @@ public:
 } // namespace
 } // namespace vp::browser
 
+// The module's one entry point (kEntryPoint).
 extern "C" __attribute__((visibility("default"))) vp::browser::Engine*
 veilpane_browser_engine(const vp::browser::Host* host) {
     static vp::browser::WebKitEngine engine;

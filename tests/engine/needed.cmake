@@ -1,0 +1,15 @@
+# Fails when PROGRAM needs a WebKit or JavaScriptCore library, or MODULE does not.
+foreach(file PROGRAM MODULE)
+  execute_process(COMMAND readelf -d ${${file}} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "readelf -d ${${file}} failed")
+  endif()
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[(libwebkit2gtk|libjavascriptcoregtk)[^]\n]*\\]"
+         needed_${file} "${dynamic}")
+endforeach()
+if(needed_PROGRAM)
+  message(FATAL_ERROR "${PROGRAM} needs ${needed_PROGRAM}")
+endif()
+if(NOT needed_MODULE MATCHES "libwebkit2gtk")
+  message(FATAL_ERROR "${MODULE} does not need libwebkit2gtk")
+endif()
