@@ -3,6 +3,7 @@
 // Until then a control is a placeholder that keeps what it is asked, in order.
 #include "platform/app.h"
 #include "platform/gtk/browser/engine.h"
+#include "platform/gtk/browser_sandbox.h"
 #include "platform/gtk/canvas.h"
 #include "platform/gtk/input.h"
 #include "platform/gtk/layered.h"
@@ -75,7 +76,7 @@ const char* WhyNotWhole(const std::string& path) {
 
 // On the main thread: WebKit's libraries set up GTK types as they load.
 Engine* OpenEngine() {
-    static const Host host{AfxPostQuitMessage};
+    static const Host host{AfxPostQuitMessage, WhyNoSandbox};
     char* program = g_file_read_link("/proc/self/exe", nullptr);
     char* folder = g_path_get_dirname(program ? program : "/");
     g_free(program);
@@ -424,6 +425,7 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
 
 void OpenBrowserAfterFirstFrameOf(WindowImpl* topLevel) {
     if (g_opening == Opening::Now) {
+        StartSandboxProbe();
         g_opening = Opening::AfterFrame;
         g_firstFrameOf = topLevel;
     }

@@ -484,7 +484,16 @@ public:
         return widget;
     }
 
-    void Prepare(const char*) override {}
+    // The context (and with it the network process) and the host's address, while the
+    // placeholders become views.
+    void Prepare(const char* uri) override {
+        WebKitWebContext* context = SharedWebContext();
+        if (GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)) {
+            if (const char* host = g_uri_get_host(parsed); host && *host)
+                webkit_web_context_prefetch_dns(context, host);
+            g_uri_unref(parsed);
+        }
+    }
 };
 
 } // namespace
@@ -494,6 +503,6 @@ public:
 extern "C" __attribute__((visibility("default"))) vp::browser::Engine*
 veilpane_browser_engine(const vp::browser::Host* host) {
     static vp::browser::WebKitEngine engine;
-    vp::SetQuitHandler(host->postQuit);
+    vp::SetHost(*host);
     return &engine;
 }

@@ -26,7 +26,7 @@ namespace {
 constexpr int kMaxLaunchesPerMinute = 4;
 constexpr guint64 kMinKillThreshold = guint64(1) << 30;
 
-void (*g_postQuit)(int) = nullptr;
+browser::Host g_host;
 
 // ---------------------------------------------------------------------------
 // The default browser, for new windows and downloads.
@@ -177,36 +177,6 @@ WebKitMemoryPressureSettings* MemoryBound() {
 }
 
 // ---------------------------------------------------------------------------
-// The sandbox.
-
-// Why the web processes cannot run in WebKit's sandbox here, or nothing when they can.
-std::string WhyNoSandbox() {
-    if (const char* off = std::getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"); off && *off)
-        return "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set (unset it to have the sandbox)";
-    char* bwrap = g_find_program_in_path("bwrap");
-    if (!bwrap)
-        return "bubblewrap (bwrap) is not installed (install bubblewrap and xdg-dbus-proxy)";
-    // What WebKit will ask of bubblewrap: new namespaces of every kind.
-    const char* argv[] = {bwrap,           "--ro-bind",         "/",    "/",
-                          "--unshare-all", "--die-with-parent", "true", nullptr};
-    int status = -1;
-    gchar* err = nullptr;
-    GError* error = nullptr;
-    bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
-                            nullptr, nullptr, nullptr, &err, &status, &error);
-    g_free(bwrap);
-    std::string why;
-    if (!ran)
-        why = std::string("bubblewrap does not run: ") + error->message;
-    else if (!g_spawn_check_wait_status(status, nullptr))
-        why = std::string("bubblewrap cannot make namespaces here (") + g_strchomp(err) +
-              "); allow unprivileged user namespaces (sysctl user.max_user_namespaces)";
-    g_clear_error(&error);
-    g_free(err);
-    return why;
-}
-
-// ---------------------------------------------------------------------------
 // Web processes at the end.
 
 // Processes started by this one, at any depth (a sandboxed web process runs under
@@ -263,7 +233,7 @@ void EndWebProcesses() {
 }
 
 gboolean OnTerminationSignal(gpointer signal) {
-    g_postQuit(128 + GPOINTER_TO_INT(signal));
+    g_host.postQuit(128 + GPOINTER_TO_INT(signal));
     return G_SOURCE_CONTINUE;
 }
 
@@ -287,7 +257,7 @@ WebKitWebContext* MakeContext() {
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     g_object_unref(manager);
 
-    std::string why = WhyNoSandbox();
+    std::string why = g_host.whyNoSandbox();
     if (why.empty())
         webkit_web_context_set_sandbox_enabled(context, TRUE);
     else
@@ -303,8 +273,8 @@ WebKitWebContext* MakeContext() {
 
 } // namespace
 
-void SetQuitHandler(void (*postQuit)(int)) {
-    g_postQuit = postQuit;
+void SetHost(const browser::Host& host) {
+    g_host = host;
 }
 
 WebKitWebContext* SharedWebContext() {

@@ -2,12 +2,14 @@
 // user's default browser.
 #pragma once
 
+#include "platform/gtk/browser/engine.h"
+
 #include <webkit2/webkit2.h>
 
 namespace vp {
 
-// How the engine ends the program (on SIGTERM, SIGINT, SIGHUP): given before the context.
-void SetQuitHandler(void (*postQuit)(int exitCode));
+// What the engine needs of the program: given before the context is made.
+void SetHost(const browser::Host& host);
 
 // Made on first use, before any web process starts.
 WebKitWebContext* SharedWebContext();
