@@ -7,7 +7,10 @@
 #include <io.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace native {
@@ -144,6 +147,7 @@ namespace {
 int g_originalStderr = -1;
 // Never destroyed: a process that ends without EndTeeStandardError ends with it.
 std::thread* g_teeThread = nullptr;
+std::future<void> g_teeDone;
 
 } // namespace
 
@@ -155,7 +159,8 @@ void TeeStandardError(const std::u16string& logFile) {
     if (log == INVALID_HANDLE_VALUE)
         return;
     int ends[2];
-    if (_pipe(ends, 4096, _O_BINARY) != 0) {
+    // Not inherited: a process the program starts must not hold the log open.
+    if (_pipe(ends, 4096, _O_BINARY | _O_NOINHERIT) != 0) {
         CloseHandle(log);
         return;
     }
@@ -165,7 +170,9 @@ void TeeStandardError(const std::u16string& logFile) {
     _close(ends[1]);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     int readEnd = ends[0], original = g_originalStderr;
-    g_teeThread = new std::thread([readEnd, original, log] {
+    auto done = std::make_shared<std::promise<void>>();
+    g_teeDone = done->get_future();
+    g_teeThread = new std::thread([readEnd, original, log, done] {
         char buffer[1024];
         int got;
         while ((got = _read(readEnd, buffer, sizeof buffer)) > 0) {
@@ -176,15 +183,24 @@ void TeeStandardError(const std::u16string& logFile) {
         }
         _close(readEnd);
         CloseHandle(log);
+        done->set_value();
     });
 }
 
+// The pipe ends with standard error's last copy; what it still holds reaches the log
+// unless that takes longer than the program can wait for at its end.
 void EndTeeStandardError() {
     if (!g_teeThread)
         return;
     std::fflush(stderr);
-    _dup2(g_originalStderr, 2);
-    g_teeThread->join();
+    if (g_originalStderr >= 0)
+        _dup2(g_originalStderr, 2);
+    else
+        _close(2);
+    if (g_teeDone.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+        g_teeThread->join();
+    else
+        g_teeThread->detach();
     delete g_teeThread;
     g_teeThread = nullptr;
 }
