@@ -45,7 +45,7 @@ TEST_P(WithBrokenEngine, TheLauncherShowsSaysWhyAndCloses) {
     // The skin is still the player's: it drags and minimizes as ever.
     DragBothWindows(40, 30);
     MinimizeAndRestore();
-    CloseWithButtonAndExpectExit();
+    CloseWithButtonAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(
