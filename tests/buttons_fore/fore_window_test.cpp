@@ -170,13 +170,13 @@ TEST_F(ForeWindowTest, HasNoTaskbarEntryAndIsTransientForTheBack) {
             fore = X().NetWmState(ForeWindow());
             return Has(fore, "_NET_WM_STATE_SKIP_TASKBAR") && Has(fore, "_NET_WM_STATE_SKIP_PAGER");
         })) << "the fore window's _NET_WM_STATE lacks the skip states";
-        EXPECT_EQ(TransientFor(X(), ForeWindow()), BackWindow());
+        EXPECT_EQ(X().TransientFor(ForeWindow()).value_or(0), BackWindow());
 
         std::vector<std::string> back = X().NetWmState(BackWindow());
         EXPECT_FALSE(Has(back, "_NET_WM_STATE_SKIP_TASKBAR"))
             << "the back window has no taskbar entry";
         EXPECT_FALSE(Has(back, "_NET_WM_STATE_SKIP_PAGER"));
-        EXPECT_EQ(TransientFor(X(), BackWindow()), 0u);
+        EXPECT_EQ(X().TransientFor(BackWindow()).value_or(0), 0u);
     });
 }
 

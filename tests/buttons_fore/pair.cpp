@@ -4,7 +4,6 @@
 #include "support/wait.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,11 +73,6 @@ void MoveByWindowManager(XClient& x, XWindow w, int left, int top) {
     constexpr long kStaticGravity = 10, kX = 1 << 8, kY = 1 << 9;
     x.SendRootMessage(w, "_NET_MOVERESIZE_WINDOW",
                       {kStaticGravity | kX | kY | (kFromPager << 12), left, top, 0, 0});
-}
-
-XWindow TransientFor(XClient& x, XWindow w) {
-    Window owner = 0;
-    return XGetTransientForHint(x.Raw(), w, &owner) ? owner : 0;
 }
 
 std::intptr_t PairTest::RunPair(const std::function<void()>& script, FixtureOptions options) {

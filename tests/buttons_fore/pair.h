@@ -24,8 +24,6 @@ void CloseDesktop();
 void Iconify(XClient& x, XWindow w);
 void Activate(XClient& x, XWindow w);
 void MoveByWindowManager(XClient& x, XWindow w, int left, int top);
-// WM_TRANSIENT_FOR, or 0.
-XWindow TransientFor(XClient& x, XWindow w);
 
 class PairTest : public testing::Test {
 public:
