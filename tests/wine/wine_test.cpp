@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kTitle = "Orlandel";
 constexpr const char* kExe = VEILPANE_WIN32_EXE;
 constexpr const char* kGameProbe = VEILPANE_WIN32_GAME_PROBE;
 const fs::path kPrefix = VEILPANE_WINE_PREFIX;
@@ -35,8 +34,8 @@ struct ButtonPlace {
     const char* picture;
     int x, y;
 };
-constexpr ButtonPlace kMinimize{"minimize.png", 1154, 100};
-constexpr ButtonPlace kClose{"close.png", 1193, 98};
+constexpr ButtonPlace kMinimize{"minimize.png", kMinimizeRect.x, kMinimizeRect.y};
+constexpr ButtonPlace kClose{"close.png", kCloseRect.x, kCloseRect.y};
 
 Environment WineEnvironment() {
     return {{"WINEPREFIX", kPrefix.string()}, {"WINEDEBUG", "-all"}};
@@ -129,8 +128,8 @@ protected:
             env[name] = value;
         m_app = std::make_unique<Process>(std::vector<std::string>{"wine", kExe}, env);
         auto window = X().WaitForWindow(
-            [&](XWindow w) { return X().Title(w) == kTitle && X().Viewable(w); }, 60s);
-        ASSERT_TRUE(window) << "no window titled " << kTitle << " appeared; stderr:\n"
+            [&](XWindow w) { return X().Title(w) == kLauncherTitle && X().Viewable(w); }, 60s);
+        ASSERT_TRUE(window) << "no window titled " << kLauncherTitle << " appeared; stderr:\n"
                             << m_app->Stderr();
         m_back = *window;
         if (!WaitForSkinOnScreen()) {
