@@ -104,6 +104,7 @@ void* SetIcon(void* window, bool big, void* icon);
 Rect WorkArea();
 int SystemMetric(int index);
 bool MonitorOf(void* window, Rect* monitor, Rect* work);
+bool InitCommonControls(std::uint32_t classes);
 
 // The message queue. A message keeps the native one whole for dispatching.
 struct Msg {

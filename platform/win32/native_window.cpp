@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstring>
 
 namespace native {
@@ -356,6 +358,11 @@ bool MonitorOf(void* window, Rect* monitor, Rect* work) {
     *monitor = Rect{int(m.left), int(m.top), int(m.right), int(m.bottom)};
     *work = Rect{int(w.left), int(w.top), int(w.right), int(w.bottom)};
     return true;
+}
+
+bool InitCommonControls(std::uint32_t classes) {
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), classes};
+    return InitCommonControlsEx(&controls) != FALSE;
 }
 
 bool NextMessage(Msg* msg, int* exitCode) {

@@ -474,5 +474,6 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls) {
-    return controls && controls->dwSize == sizeof(INITCOMMONCONTROLSEX);
+    return controls && controls->dwSize == sizeof(INITCOMMONCONTROLSEX) &&
+           native::InitCommonControls(controls->dwICC);
 }
