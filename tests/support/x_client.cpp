@@ -154,7 +154,9 @@ std::optional<std::vector<unsigned long>> XClient::Property(Window w, const char
     if (!bytes)
         return std::nullopt;
     std::vector<unsigned long> values(bytes->size() / sizeof(long));
-    std::memcpy(values.data(), bytes->data(), values.size() * sizeof(long));
+    // An empty property (a window in no state) has no bytes to copy.
+    if (!values.empty())
+        std::memcpy(values.data(), bytes->data(), values.size() * sizeof(long));
     return values;
 }
 
