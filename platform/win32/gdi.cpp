@@ -7,18 +7,9 @@
 
 namespace vp {
 
-// Handles the program is given but did not make live as long as the native ones; one
-// layer object for each, so that the program can hand them back.
-HDC WrapDC(void* nativeDC) {
-    if (!nativeDC)
-        return nullptr;
-    static std::map<void*, DeviceContext> wrapped;
-    DeviceContext& dc = wrapped[nativeDC];
-    dc.native = nativeDC;
-    dc.cdc.m_hDC = &dc;
-    return &dc;
-}
-
+// Objects the program is handed but did not make (the bitmap a DC held, the dialog's
+// own brush) are few and live as long as the process: one layer object for each, so
+// that the program can hand them back.
 HGDIOBJ WrapObject(void* nativeObject) {
     if (!nativeObject)
         return nullptr;

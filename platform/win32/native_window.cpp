@@ -45,7 +45,10 @@ void Attach(HWND hwnd, void* layer) {
 thread_local void* t_creating = nullptr;
 
 LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND && t_creating) {
+    // Only the dialog: the system may make a window of its own first (the IME's).
+    wchar_t name[16] = {};
+    if (code == HCBT_CREATEWND && t_creating &&
+        GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16) && wcscmp(name, L"#32770") == 0) {
         Attach(reinterpret_cast<HWND>(wParam), t_creating);
         t_creating = nullptr;
     }

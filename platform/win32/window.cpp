@@ -355,6 +355,9 @@ bool native::OnMessage(void* layer, void* window, unsigned message, std::uintptr
     LPARAM l = lParam;
     CREATESTRUCT create;
     DRAWITEMSTRUCT item;
+    // The device context the message carries, for as long as the message is handled.
+    DeviceContext dc;
+    dc.cdc.m_hDC = &dc;
     if (message == WM_CREATE) {
         native::CreateInfo c = native::ReadCreate(lParam);
         create = CREATESTRUCT{c.x, c.y, c.cx, c.cy, c.style, c.exStyle};
@@ -367,13 +370,15 @@ bool native::OnMessage(void* layer, void* window, unsigned message, std::uintptr
         item.itemAction = d.itemAction;
         item.itemState = d.itemState;
         item.hwndItem = LayerWindow(d.item);
-        item.hDC = vp::WrapDC(d.dc);
+        dc.native = d.dc;
+        item.hDC = &dc;
         item.rcItem = RECT{d.left, d.top, d.right, d.bottom};
         l = reinterpret_cast<LPARAM>(&item);
     } else if (message == WM_COMMAND) {
         l = reinterpret_cast<LPARAM>(LayerWindow(reinterpret_cast<void*>(lParam)));
     } else if (message == WM_ERASEBKGND || IsCtlColor(message)) {
-        w = reinterpret_cast<WPARAM>(vp::WrapDC(reinterpret_cast<void*>(wParam)));
+        dc.native = reinterpret_cast<void*>(wParam);
+        w = reinterpret_cast<WPARAM>(wParam ? &dc : nullptr);
         if (IsCtlColor(message))
             l = reinterpret_cast<LPARAM>(LayerWindow(reinterpret_cast<void*>(lParam)));
     }

@@ -59,7 +59,6 @@ struct IconImpl {
 namespace vp {
 
 // The layer's objects for native handles that the program is handed.
-HDC WrapDC(void* native);
 HGDIOBJ WrapObject(void* native);
 WindowImpl* Adopt(WindowImpl* parent, CWnd* defaultWnd, void* native, UINT id);
 
