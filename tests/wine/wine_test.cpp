@@ -132,6 +132,7 @@ protected:
         ASSERT_TRUE(window) << "no window titled " << kLauncherTitle << " appeared; stderr:\n"
                             << m_app->Stderr();
         m_back = *window;
+        m_firstSeen = Geometry();
         if (!WaitForSkinOnScreen()) {
             SaveScreenshot(X(), "not-ready");
             FAIL() << "the skin did not show on screen; the window is " << ToString(Geometry());
@@ -210,6 +211,7 @@ protected:
     std::unique_ptr<DemoPlatform> m_demo;
     std::unique_ptr<Process> m_app;
     XWindow m_back = 0;
+    Rect m_firstSeen; // the back window's place when it first showed
 };
 
 TEST_F(WineLauncher, ShowsTheSkinCentredWithPerPixelAlphaAndTheForeWindowOverIt) {
@@ -218,6 +220,9 @@ TEST_F(WineLauncher, ShowsTheSkinCentredWithPerPixelAlphaAndTheForeWindowOverIt)
     Rect g = Geometry();
     EXPECT_NEAR(g.x, area.x + (area.width - SkinImage::kWidth) / 2, 1) << ToString(g);
     EXPECT_NEAR(g.y, area.y + (area.height - SkinImage::kHeight) / 2, 1) << ToString(g);
+    // The skin is painted and the window centred before it shows: it never appears
+    // elsewhere or at another size first.
+    EXPECT_EQ(m_firstSeen, g) << "first shown at " << ToString(m_firstSeen);
 
     // The fore window lies exactly over the back window, above it, and only its
     // controls show: everywhere else its key colour lets the skin through (the skin
