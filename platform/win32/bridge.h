@@ -21,8 +21,9 @@ struct Rect {
 bool OnMessage(void* layer, void* window, unsigned message, std::uintptr_t wParam,
                std::intptr_t lParam, std::intptr_t* result);
 
-// Window creation. A dialog is built from a template in memory; its window and its push
-// buttons send their messages to OnMessage with `layer` as their window.
+// Window creation. A dialog is built from a template in memory; its window sends its
+// messages to OnMessage with `layer` from the first one on, its push buttons once
+// Subclass gives them layers of their own.
 struct ButtonSpec {
     unsigned id;
     std::u16string text;
@@ -73,7 +74,7 @@ DrawItemInfo ReadDrawItem(std::intptr_t lParam);
 // Geometry and state.
 Rect WindowRect(void* window);
 Rect ClientRect(void* window);
-// A window's rectangle in another's client coordinates.
+// A rectangle in one window's client coordinates (null: the screen's) in another's.
 Rect MapRect(void* from, void* to, Rect rect);
 bool SetWindowPos(void* window, bool top, int x, int y, int cx, int cy, unsigned flags);
 bool ShowWindow(void* window, int command);
@@ -85,7 +86,6 @@ bool IsIconic(void* window);
 std::uint32_t GetLong(void* window, int index);
 void SetLong(void* window, int index, std::uint32_t value);
 void SetText(void* window, const std::u16string& text);
-std::u16string GetText(void* window);
 bool Enable(void* window, bool enable);
 bool IsEnabled(void* window);
 void* SetFocus(void* window);
@@ -100,7 +100,6 @@ bool UpdateLayered(void* window, void* screenDC, const int* destination, const i
 bool SetTimer(void* window, std::uintptr_t id, unsigned elapse);
 bool KillTimer(void* window, std::uintptr_t id);
 bool TrackMouse(void* window, std::uint32_t flags, std::uint32_t hoverTime);
-void* SetIcon(void* window, bool big, void* icon);
 Rect WorkArea();
 int SystemMetric(int index);
 bool MonitorOf(void* window, Rect* monitor, Rect* work);
@@ -119,7 +118,6 @@ struct Msg {
 bool NextMessage(Msg* msg, int* exitCode);
 void Dispatch(const Msg& msg);
 bool DialogKey(void* dialog, const Msg& msg);
-void PostQuit(int exitCode);
 // Wakes a message loop that waits.
 void Wake();
 

@@ -267,12 +267,6 @@ void SetText(void* window, const std::u16string& text) {
     SetWindowTextW(H(window), reinterpret_cast<const wchar_t*>(text.c_str()));
 }
 
-std::u16string GetText(void* window) {
-    wchar_t buffer[512] = {};
-    int length = GetWindowTextW(H(window), buffer, 512);
-    return std::u16string(reinterpret_cast<const char16_t*>(buffer), size_t(length));
-}
-
 bool Enable(void* window, bool enable) {
     return EnableWindow(H(window), enable) != FALSE;
 }
@@ -336,11 +330,6 @@ bool TrackMouse(void* window, std::uint32_t flags, std::uint32_t hoverTime) {
     return TrackMouseEvent(&request) != FALSE;
 }
 
-void* SetIcon(void* window, bool big, void* icon) {
-    return reinterpret_cast<void*>(SendMessageW(H(window), WM_SETICON, big ? ICON_BIG : ICON_SMALL,
-                                                reinterpret_cast<LPARAM>(icon)));
-}
-
 Rect WorkArea() {
     RECT r{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
@@ -396,10 +385,6 @@ bool DialogKey(void* dialog, const Msg& msg) {
     MSG m;
     std::memcpy(&m, msg.raw, sizeof m);
     return IsDialogMessageW(H(dialog), &m) != FALSE;
-}
-
-void PostQuit(int exitCode) {
-    PostQuitMessage(exitCode);
 }
 
 void Wake() {
