@@ -1,4 +1,5 @@
 #include "support/skin.h"
+#include "support/x_session.h"
 
 #include <cairo.h>
 
@@ -98,6 +99,20 @@ uint32_t SkinImage::Over(const SkinPixel& pixel, uint32_t background) {
 const SkinImage& Skin() {
     static const SkinImage skin;
     return skin;
+}
+
+bool SkinOnScreen(const XClient& x, Point origin) {
+    static const auto opaque = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
+    static const auto transparent = Skin().Sample([](uint8_t a) { return a == 0; }, 9);
+    for (const SkinPixel& p : opaque) {
+        if (ColourDistance(x.Pixel(origin.x + p.x, origin.y + p.y), p.premultiplied) > 3)
+            return false;
+    }
+    for (const SkinPixel& p : transparent) {
+        if (x.Pixel(origin.x + p.x, origin.y + p.y) != XSession::kRootColour)
+            return false;
+    }
+    return true;
 }
 
 } // namespace vptest

@@ -59,4 +59,8 @@ private:
 // The program's skin, read once.
 const SkinImage& Skin();
 
+// The skin is on screen with its top-left corner there, painted and shaped: a few
+// opaque points show it, transparent ones the desktop's root colour.
+bool SkinOnScreen(const XClient& x, Point origin);
+
 } // namespace vptest

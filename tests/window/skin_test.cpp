@@ -35,20 +35,7 @@ protected:
 
     // Painted and shaped: a few opaque points show the skin, transparent ones the desktop.
     bool WaitForSkinOnScreen() {
-        auto opaque = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
-        auto transparent = Skin().Sample([](uint8_t a) { return a == 0; }, 9);
-        return WaitUntil([&] {
-            Rect g = Geometry();
-            for (const SkinPixel& p : opaque) {
-                if (ColourDistance(X().Pixel(g.x + p.x, g.y + p.y), p.premultiplied) > 3)
-                    return false;
-            }
-            for (const SkinPixel& p : transparent) {
-                if (X().Pixel(g.x + p.x, g.y + p.y) != XSession::kRootColour)
-                    return false;
-            }
-            return true;
-        });
+        return WaitUntil([&] { return SkinOnScreen(X(), OnSkin({0, 0})); });
     }
 
     Rect Geometry() { return GeometryOf(Back()); }

@@ -140,22 +140,11 @@ protected:
     }
 
     bool WaitForSkinOnScreen() {
-        auto opaque = Skin().Sample([](uint8_t a) { return a == 255; }, 9);
-        auto transparent = Skin().Sample([](uint8_t a) { return a == 0; }, 9);
         return WaitUntil(
             [&] {
                 Rect g = Geometry();
-                if (g.width != SkinImage::kWidth || g.height != SkinImage::kHeight)
-                    return false;
-                for (const SkinPixel& p : opaque) {
-                    if (ColourDistance(X().Pixel(g.x + p.x, g.y + p.y), p.premultiplied) > 3)
-                        return false;
-                }
-                for (const SkinPixel& p : transparent) {
-                    if (X().Pixel(g.x + p.x, g.y + p.y) != XSession::kRootColour)
-                        return false;
-                }
-                return true;
+                return g.width == kSkinWidth && g.height == kSkinHeight &&
+                       SkinOnScreen(X(), {g.x, g.y});
             },
             20s);
     }
