@@ -301,16 +301,46 @@ TEST_F(WineLauncher, MinimizeButtonIconifiesTheLauncher) {
     EXPECT_TRUE(m_app->Running());
 }
 
-TEST_F(WineLauncher, CloseButtonEndsTheProgramWithExitCodeZero) {
+enum class CloseBy { Button, WindowManager, AltF4Twice };
+struct CloseCase {
+    const char* name;
+    CloseBy how;
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WineLauncherClosing : public WineLauncher, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(WineLauncherClosing, EndsTheProgramWithExitCodeZero) {
     ASSERT_NO_FATAL_FAILURE(Start());
     Rect g = Geometry();
-    X().Click(g.x + kClose.x + 12, g.y + kClose.y + 12);
+    switch (GetParam().how) {
+    case CloseBy::Button:
+        X().Click(g.x + kClose.x + 12, g.y + kClose.y + 12);
+        break;
+    case CloseBy::WindowManager:
+        X().RequestClose(m_back);
+        break;
+    case CloseBy::AltF4Twice:
+        ASSERT_TRUE(WaitUntil([&] {
+            std::vector<XWindow> stack = Stacking();
+            return std::find(stack.begin(), stack.end(), X().ActiveWindow()) != stack.end();
+        })) << "the launcher never had the focus";
+        X().Key(XK_F4, {XK_Alt_L});
+        X().Key(XK_F4, {XK_Alt_L});
+        break;
+    }
     std::optional<int> code = m_app->WaitForExit(20s);
     ASSERT_TRUE(code) << "the launcher did not end; " << Stacking().size()
                       << " of its windows show; stderr:\n"
                       << m_app->Stderr();
     EXPECT_EQ(*code, 0) << m_app->Stderr();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, WineLauncherClosing,
+                         testing::Values(CloseCase{"CloseButton", CloseBy::Button},
+                                         CloseCase{"WindowManagerRequest", CloseBy::WindowManager},
+                                         CloseCase{"AltF4Twice", CloseBy::AltF4Twice}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WineLauncher, ABadLoginAddressIsReportedOnStandardErrorAndInTheLog) {
     ASSERT_NO_FATAL_FAILURE(Start("ftp://example.com/login"));
