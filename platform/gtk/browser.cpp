@@ -35,10 +35,12 @@ using namespace browser;
 
 constexpr const char* kWebBrowserClassId = "{8856F961-340A-11D0-A96B-00C04FD705A2}";
 
-enum class Opening { Now, AfterFrame, Scheduled, Open, Failed };
-Opening g_opening = Opening::Now;
-WindowImpl* g_firstFrameOf = nullptr;
 Engine* g_engine = nullptr;
+bool g_engineFailed = false;
+// The window whose first frame placeholders wait for, and whether they become views at
+// the next idle.
+WindowImpl* g_firstFrameOf = nullptr;
+bool g_scheduled = false;
 
 void CannotOpen(const std::string& path, const char* why) {
     std::fprintf(stderr,
@@ -375,9 +377,9 @@ void HostedBrowser::BecomeView(Engine& engine) {
 }
 
 void OpenEngineForPlaceholders() {
-    if (!g_engine) {
+    if (!g_engine && !g_engineFailed) {
         g_engine = OpenEngine();
-        g_opening = g_engine ? Opening::Open : Opening::Failed;
+        g_engineFailed = !g_engine;
     }
     if (!g_engine)
         return;
@@ -418,27 +420,29 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
     browser->DrawWhite(placeholder);
     ConnectInput(impl);
     g_placeholders.push_back(browser);
-    if (g_opening == Opening::Now || g_opening == Opening::Open)
+    if (!g_firstFrameOf && !g_scheduled)
         OpenEngineForPlaceholders();
     return impl;
 }
 
+// Also once the engine is in: a page loading never delays a window's first frame.
 void OpenBrowserAfterFirstFrameOf(WindowImpl* topLevel) {
-    if (g_opening == Opening::Now) {
+    if (!g_engine && !g_engineFailed)
         StartSandboxProbe();
-        g_opening = Opening::AfterFrame;
-        g_firstFrameOf = topLevel;
-    }
+    g_firstFrameOf = topLevel;
 }
 
 void OnTopLevelFrame(WindowImpl* topLevel) {
-    if (g_opening != Opening::AfterFrame || topLevel != g_firstFrameOf)
+    if (topLevel != g_firstFrameOf)
         return;
-    g_opening = Opening::Scheduled;
     g_firstFrameOf = nullptr;
+    if (g_scheduled)
+        return;
+    g_scheduled = true;
     // After the frame being drawn has gone out.
     g_idle_add(
         [](gpointer) -> gboolean {
+            g_scheduled = false;
             OpenEngineForPlaceholders();
             return G_SOURCE_REMOVE;
         },

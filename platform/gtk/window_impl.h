@@ -95,9 +95,10 @@ namespace vp {
 // Hosted controls (the browser). Null when the control cannot be created.
 WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classId, int x, int y,
                                  int cx, int cy, DWORD style);
-// The browser engine is opened after this window's first frame (or once it goes without
-// one), so that loading it never delays what the player sees first. Controls made
-// before are placeholders that become views then, with what they were asked meanwhile.
+// The browser engine is opened, and this window's browser controls become views, after
+// its first frame (or once it goes without one): neither loading the engine nor a page
+// delays what the player sees first. Controls made before are placeholders that become
+// views then, with what they were asked meanwhile.
 void OpenBrowserAfterFirstFrameOf(WindowImpl* topLevel);
 // A top-level drew a frame, or is going.
 void OnTopLevelFrame(WindowImpl* topLevel);
