@@ -156,9 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ProgramsPage : public LauncherRun {};
 
-// The waits between tries grow: 2, 4, 8, 16, then 32 s after the fifth.
+// The waits between tries grow: 2, 4, 8, 16, then 32 s after the fifth; a loaded
+// machine can stretch each one, and a slow try can cost the next wait too.
 bool WaitForTries(const Gate& gate, int tries) {
-    return WaitUntil([&] { return gate.Tries() >= tries; }, 60s);
+    return WaitUntil([&] { return gate.Tries() >= tries; }, 100s);
 }
 
 TEST_F(ProgramsPage, RetryTriesAtOnce) {
@@ -213,7 +214,10 @@ TEST_F(ProgramsPage, InTheGameWindowWhenTheGameCannotBeReachedAndF5RetriesIt) {
     std::string line = FailureLines(App().Stderr());
     EXPECT_NE(line.find("/play?username=alice"), std::string::npos) << line;
 
-    ASSERT_TRUE(WaitForTries(gate, 5)) << gate.Tries() << " tries";
+    // Counted from the page: the connections before it (the page's own, F5's try) are no
+    // retries, and whether they count as one try or two depends on the machine's pace.
+    int shown = gate.Tries();
+    ASSERT_TRUE(WaitForTries(gate, shown + 4)) << gate.Tries() - shown << " tries by itself";
     std::this_thread::sleep_for(2s);
     ASSERT_TRUE(WaitUntil([&] { return page().has_value(); }));
     DemoPlatform again;
