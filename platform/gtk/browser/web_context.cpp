@@ -179,6 +179,18 @@ WebKitMemoryPressureSettings* MemoryBound() {
 // ---------------------------------------------------------------------------
 // Web processes at the end.
 
+// A process's file under /proc: empty when it has gone, even in the middle of the read
+// (where a stream would throw).
+std::string ProcessFile(const std::string& path) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+        return {};
+    std::string text(contents, length);
+    g_free(contents);
+    return text;
+}
+
 // Processes started by this one, at any depth (a sandboxed web process runs under
 // bubblewrap).
 std::vector<pid_t> Descendants() {
@@ -189,8 +201,7 @@ std::vector<pid_t> Descendants() {
     while (const char* name = g_dir_read_name(proc)) {
         if (!g_ascii_isdigit(name[0]))
             continue;
-        std::ifstream stat(std::string("/proc/") + name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        std::string text = ProcessFile(std::string("/proc/") + name + "/stat");
         size_t close = text.rfind(')');
         if (close == std::string::npos)
             continue;
@@ -213,9 +224,8 @@ std::vector<pid_t> Descendants() {
 }
 
 std::string ProgramOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
-    std::string program;
-    std::getline(in, program, '\0');
+    std::string command = ProcessFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string program = command.substr(0, command.find('\0'));
     return program.substr(program.rfind('/') + 1);
 }
 
