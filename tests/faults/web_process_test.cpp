@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace vptest::faults {
 namespace {
@@ -31,10 +33,24 @@ class WebProcessCrash : public LauncherRun, public testing::WithParamInterface<C
 protected:
     // The web process serving the page: the newest one, not one of those that served
     // the launcher before the game window opened.
+    // It is taken once the set has stayed the same for a second: WebKit ends the whole
+    // program when a web process it is still starting dies.
     std::optional<pid_t> ServingProcess(const std::vector<pid_t>& others) {
-        for (pid_t pid : WebProcessesOfApp()) {
-            if (std::find(others.begin(), others.end(), pid) == others.end())
-                return pid;
+        auto candidates = [&] {
+            std::vector<pid_t> found;
+            for (pid_t pid : WebProcessesOfApp()) {
+                if (std::find(others.begin(), others.end(), pid) == others.end())
+                    found.push_back(pid);
+            }
+            return found;
+        };
+        std::vector<pid_t> seen = candidates();
+        for (int second = 0; second < 15; ++second) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::vector<pid_t> now = candidates();
+            if (!now.empty() && now == seen)
+                return now.front();
+            seen = now;
         }
         return std::nullopt;
     }
