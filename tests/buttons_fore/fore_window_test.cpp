@@ -211,7 +211,7 @@ TEST_P(ForeWindowMinimized, HidesWithTheBackAndComesBackExactlyOverIt) {
         EXPECT_FALSE(WaitUntil([&] { return X().Viewable(ForeWindow()); }, 500ms))
             << "the fore window came back while the back window is minimized";
 
-        Activate(X(), BackWindow());
+        X().Activate(BackWindow());
         EXPECT_TRUE(WaitForCover(&before)) << "restored: " << DescribePair();
         ExpectButtonsShown("after the restore");
         SaveScreenshot(X());
@@ -221,7 +221,7 @@ TEST_P(ForeWindowMinimized, HidesWithTheBackAndComesBackExactlyOverIt) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, ForeWindowMinimized,
     testing::Values(
-        MinimizeCase{"WindowManagerIconifies", [](PairTest& t) { Iconify(t.X(), t.BackWindow()); }},
+        MinimizeCase{"WindowManagerIconifies", [](PairTest& t) { t.X().Iconify(t.BackWindow()); }},
         MinimizeCase{"BackSwitchMessage",
                      [](PairTest& t) {
                          OnMain([&] { t.Back().SendMessage(WM_BACKSWITCH, BACKSWITCH_MINIMIZE); });
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CloseCase{"Cancel", [](PairTest& t) { SendCommand(t, IDCANCEL); }, false},
                     CloseCase{"EscapeKey",
                               [](PairTest& t) {
-                                  Activate(t.X(), t.ForeWindow());
+                                  t.X().Activate(t.ForeWindow());
                                   ASSERT_TRUE(WaitUntil([&] {
                                       return t.X().ActiveWindow() == t.ForeWindow();
                                   })) << "the fore window did not become active";

@@ -60,15 +60,6 @@ constexpr long kFromPager = 2;
 
 } // namespace
 
-void Iconify(XClient& x, XWindow w) {
-    XIconifyWindow(x.Raw(), w, DefaultScreen(x.Raw()));
-    XSync(x.Raw(), False);
-}
-
-void Activate(XClient& x, XWindow w) {
-    x.SendRootMessage(w, "_NET_ACTIVE_WINDOW", {kFromPager, CurrentTime, 0});
-}
-
 void MoveByWindowManager(XClient& x, XWindow w, int left, int top) {
     constexpr long kStaticGravity = 10, kX = 1 << 8, kY = 1 << 9;
     x.SendRootMessage(w, "_NET_MOVERESIZE_WINDOW",

@@ -21,8 +21,6 @@ XSession& Desktop();
 void CloseDesktop();
 
 // Requests a pager makes of the window manager.
-void Iconify(XClient& x, XWindow w);
-void Activate(XClient& x, XWindow w);
 void MoveByWindowManager(XClient& x, XWindow w, int left, int top);
 
 class PairTest : public testing::Test {

@@ -190,7 +190,7 @@ TEST_P(SingleInstance, SecondStartDuringAGameBringsTheGameWindowForward) {
     ASSERT_FALSE(WaitUntil([&] { return Demo().GetCount("/play") != loads; }, 2s));
     loads = Demo().GetCount("/play");
     // Minimized, as a taskbar does it.
-    XIconifyWindow(X().Raw(), *game, 0);
+    X().Iconify(*game);
     XSync(X().Raw(), False);
     ASSERT_TRUE(WaitUntil([&] { return !X().Viewable(*game); })) << "the game window stays";
     ASSERT_NO_FATAL_FAILURE(StartSecondCopy());

@@ -454,7 +454,7 @@ void VeilpaneRun::ExpectLauncherBackAndWorking() {
 }
 
 void VeilpaneRun::Activate(XWindow w) {
-    X().SendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0}); // 2: from a taskbar
+    X().Activate(w);
 }
 
 void VeilpaneRun::Unmaximize(XWindow w) {

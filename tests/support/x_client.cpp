@@ -373,6 +373,15 @@ void XClient::RequestClose(Window w) const {
     SendRootMessage(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); // 2: from a pager
 }
 
+void XClient::Activate(Window w) const {
+    SendRootMessage(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0}); // 2: from a taskbar
+}
+
+void XClient::Iconify(Window w) const {
+    XIconifyWindow(m_display, w, DefaultScreen(m_display));
+    XSync(m_display, False);
+}
+
 void XClient::SendRootMessage(Window w, const char* type, std::initializer_list<long> data) const {
     SendMessage(Root(), w, type, data, SubstructureRedirectMask | SubstructureNotifyMask);
 }

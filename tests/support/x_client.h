@@ -99,6 +99,10 @@ public:
 
     // _NET_CLOSE_WINDOW to the root, as a pager or taskbar asks the window manager.
     void RequestClose(XWindow w) const;
+    // _NET_ACTIVE_WINDOW to the root, as a taskbar asks for a window.
+    void Activate(XWindow w) const;
+    // WM_CHANGE_STATE to iconic, as a taskbar minimizes a window.
+    void Iconify(XWindow w) const;
     // A client message about w to the window manager (the root window), as pagers send.
     void SendRootMessage(XWindow w, const char* type, std::initializer_list<long> data) const;
     // A format-32 client message about a window, sent to a window (with this event mask).
