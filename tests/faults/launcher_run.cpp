@@ -61,12 +61,7 @@ namespace {
 // The demo platform's count of fetches of a path on the default port; nothing when
 // no demo platform answers there.
 std::optional<int> DefaultPortCount(const std::string& path) {
-    HttpResponse r = HttpRequest(BuildDefaultPort(), "GET", "/stats");
-    auto stats = r.status == 200 ? json::Parse(r.body) : std::nullopt;
-    if (!stats || !stats->IsObject())
-        return std::nullopt;
-    const json::Value* count = stats->Find(path);
-    return count && count->IsNumber() ? int(count->Number()) : 0;
+    return ReadGetCount(HttpClient(BuildDefaultPort()), path);
 }
 
 } // namespace
