@@ -24,20 +24,20 @@ bool OnMessage(void* layer, void* window, unsigned message, std::uintptr_t wPara
 // Window creation. A dialog is built from a template in memory; its window sends its
 // messages to OnMessage with `layer` from the first one on, its push buttons once
 // Subclass gives them layers of their own.
-struct ButtonSpec {
+struct ButtonLayout {
     unsigned id;
     std::u16string text;
     int x, y, cx, cy; // dialog units
     std::uint32_t style;
 };
-struct DialogSpec {
+struct DialogLayout {
     std::uint32_t style, exStyle;
     int cx, cy; // dialog units
     std::u16string caption, font;
     int pointSize;
-    std::vector<ButtonSpec> buttons;
+    std::vector<ButtonLayout> buttons;
 };
-void* CreateDialogWindow(const DialogSpec& spec, void* owner, void* layer);
+void* CreateDialogWindow(const DialogLayout& layout, void* owner, void* layer);
 // A child window of our own class, for a hosted control.
 void* CreateHostWindow(void* parent, unsigned id, int x, int y, int cx, int cy, std::uint32_t style,
                        void* layer);

@@ -16,25 +16,25 @@ bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
     if (m_hWnd)
         return false;
     m_bModal = modal;
-    native::DialogSpec spec;
-    spec.style = dialog->style;
-    spec.exStyle = dialog->exStyle;
-    spec.cx = dialog->cx;
-    spec.cy = dialog->cy;
-    spec.caption = dialog->caption ? dialog->caption : u"";
-    spec.font = dialog->font ? dialog->font : u"";
-    spec.pointSize = dialog->pointSize;
+    native::DialogLayout layout;
+    layout.style = dialog->style;
+    layout.exStyle = dialog->exStyle;
+    layout.cx = dialog->cx;
+    layout.cy = dialog->cy;
+    layout.caption = dialog->caption ? dialog->caption : u"";
+    layout.font = dialog->font ? dialog->font : u"";
+    layout.pointSize = dialog->pointSize;
     for (const DialogControlTemplate& control : dialog->controls) {
         if (control.kind == ControlKind::PushButton)
-            spec.buttons.push_back(native::ButtonSpec{control.id, control.text ? control.text : u"",
-                                                      control.x, control.y, control.cx, control.cy,
-                                                      control.style});
+            layout.buttons.push_back(
+                native::ButtonLayout{control.id, control.text ? control.text : u"", control.x,
+                                     control.y, control.cx, control.cy, control.style});
     }
     auto* impl = new WindowImpl;
     impl->wnd = this;
     m_hWnd = impl;
     void* window = native::CreateDialogWindow(
-        spec, owner && owner->m_hWnd ? owner->m_hWnd->native : nullptr, impl);
+        layout, owner && owner->m_hWnd ? owner->m_hWnd->native : nullptr, impl);
     if (!window) {
         // A window that was made and then refused its creation is gone already.
         if (m_hWnd == impl && !impl->native) {

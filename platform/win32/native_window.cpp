@@ -85,21 +85,21 @@ public:
 
 } // namespace
 
-void* CreateDialogWindow(const DialogSpec& spec, void* owner, void* layer) {
+void* CreateDialogWindow(const DialogLayout& layout, void* owner, void* layer) {
     TemplateWriter t;
-    DWORD style = (spec.style & ~WS_VISIBLE) | (spec.font.empty() ? 0 : DS_SETFONT);
+    DWORD style = (layout.style & ~WS_VISIBLE) | (layout.font.empty() ? 0 : DS_SETFONT);
     t.Dword(style);
-    t.Dword(spec.exStyle);
-    t.Word(WORD(spec.buttons.size()));
-    t.Word(0), t.Word(0), t.Word(WORD(spec.cx)), t.Word(WORD(spec.cy));
+    t.Dword(layout.exStyle);
+    t.Word(WORD(layout.buttons.size()));
+    t.Word(0), t.Word(0), t.Word(WORD(layout.cx)), t.Word(WORD(layout.cy));
     t.Word(0); // no menu
     t.Word(0); // the dialog class
-    t.Text(spec.caption);
+    t.Text(layout.caption);
     if (style & DS_SETFONT) {
-        t.Word(WORD(spec.pointSize));
-        t.Text(spec.font);
+        t.Word(WORD(layout.pointSize));
+        t.Text(layout.font);
     }
-    for (const ButtonSpec& button : spec.buttons) {
+    for (const ButtonLayout& button : layout.buttons) {
         t.Align();
         t.Dword(button.style | BS_PUSHBUTTON);
         t.Dword(0);
