@@ -1,6 +1,7 @@
-// Dialogs: what every backend shares of them, the data exchange and the OK and Cancel
-// that end them.
+// Dialogs: what every backend shares of them: running one modally, the data exchange
+// and the OK and Cancel that end them.
 #include "platform/dialog.h"
+#include "platform/app.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -16,6 +17,40 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     if (parent)
         m_pParentWnd = parent;
     return CreateFromTemplate(m_pParentWnd, false);
+}
+
+// The owner (or the main window) takes no input while the dialog runs, and gets it back
+// after, unless it went meanwhile.
+std::intptr_t CDialog::DoModal() {
+    if (!CanRunModalLoop())
+        return -1;
+    CWnd* owner = m_pParentWnd;
+    if (!owner) {
+        CWnd* main = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+        if (main && main != this && main->m_hWnd)
+            owner = main;
+    }
+    bool ownerWasEnabled = owner && owner->IsWindowEnabled();
+    if (ownerWasEnabled)
+        owner->EnableWindow(FALSE);
+    m_nModalResult = -1;
+    if (CreateFromTemplate(owner, true))
+        RunModalLoop();
+    if (ownerWasEnabled && owner->m_hWnd)
+        owner->EnableWindow(TRUE);
+    if (m_hWnd)
+        DestroyWindow();
+    m_bModal = false;
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result) {
+    m_nModalResult = result;
+    if (m_bModal) {
+        EndModalLoop();
+        return;
+    }
+    ShowWindow(SW_HIDE);
 }
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate) {

@@ -44,6 +44,11 @@ protected:
 private:
     friend struct WindowImpl;
     bool CreateFromTemplate(CWnd* owner, bool modal);
+    // The backend's part of DoModal: no loop starts once the application is quitting; a
+    // loop runs until EndModalLoop or until the dialog goes.
+    static bool CanRunModalLoop();
+    void RunModalLoop();
+    void EndModalLoop();
 
     bool m_bModal = false;
     int m_nModalResult = -1;

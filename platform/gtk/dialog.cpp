@@ -67,42 +67,21 @@ bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
     return true;
 }
 
-std::intptr_t CDialog::DoModal() {
-    if (vp::IsQuitting())
-        return -1;
-    CWnd* owner = m_pParentWnd;
-    if (!owner) {
-        CWnd* main = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
-        if (main && main != this && main->m_hWnd)
-            owner = main;
-    }
-    bool ownerWasEnabled = owner && owner->IsWindowEnabled();
-    if (ownerWasEnabled)
-        owner->EnableWindow(FALSE);
-    m_nModalResult = -1;
-    if (CreateFromTemplate(owner, true)) {
-        ModalLoop modal{g_main_loop_new(nullptr, FALSE)};
-        m_pModalLoop = &modal;
-        vp::RunModalLoop(this, modal.loop);
-        g_main_loop_unref(modal.loop);
-        m_pModalLoop = nullptr;
-    }
-    if (ownerWasEnabled && owner->m_hWnd)
-        owner->EnableWindow(TRUE);
-    if (m_hWnd)
-        DestroyWindow();
-    m_bModal = false;
-    return m_nModalResult;
+bool CDialog::CanRunModalLoop() {
+    return !vp::IsQuitting();
 }
 
-void CDialog::EndDialog(int result) {
-    m_nModalResult = result;
-    if (m_bModal) {
-        if (m_pModalLoop)
-            g_main_loop_quit(m_pModalLoop->loop);
-        return;
-    }
-    ShowWindow(SW_HIDE);
+void CDialog::RunModalLoop() {
+    ModalLoop modal{g_main_loop_new(nullptr, FALSE)};
+    m_pModalLoop = &modal;
+    vp::RunModalLoop(this, modal.loop);
+    g_main_loop_unref(modal.loop);
+    m_pModalLoop = nullptr;
+}
+
+void CDialog::EndModalLoop() {
+    if (m_pModalLoop)
+        g_main_loop_quit(m_pModalLoop->loop);
 }
 
 namespace {

@@ -46,40 +46,19 @@ bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
     return m_hWnd != nullptr;
 }
 
-std::intptr_t CDialog::DoModal() {
-    if (vp::IsQuitting())
-        return -1;
-    CWnd* owner = m_pParentWnd;
-    if (!owner) {
-        CWnd* main = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
-        if (main && main != this && main->m_hWnd)
-            owner = main;
-    }
-    bool ownerWasEnabled = owner && owner->IsWindowEnabled();
-    if (ownerWasEnabled)
-        owner->EnableWindow(FALSE);
-    m_nModalResult = -1;
-    if (CreateFromTemplate(owner, true)) {
-        if (!IsWindowVisible())
-            ShowWindow(SW_SHOWNORMAL);
-        native::RaiseOwned(m_hWnd ? m_hWnd->native : nullptr);
-        vp::RunModalLoop(this);
-    }
-    if (ownerWasEnabled && owner->m_hWnd)
-        owner->EnableWindow(TRUE);
-    if (m_hWnd)
-        DestroyWindow();
-    m_bModal = false;
-    return m_nModalResult;
+bool CDialog::CanRunModalLoop() {
+    return !vp::IsQuitting();
 }
 
-void CDialog::EndDialog(int result) {
-    m_nModalResult = result;
-    if (m_bModal) {
-        vp::EndModalLoop(this);
-        return;
-    }
-    ShowWindow(SW_HIDE);
+void CDialog::RunModalLoop() {
+    if (!IsWindowVisible())
+        ShowWindow(SW_SHOWNORMAL);
+    native::RaiseOwned(m_hWnd ? m_hWnd->native : nullptr);
+    vp::RunModalLoop(this);
+}
+
+void CDialog::EndModalLoop() {
+    vp::EndModalLoop(this);
 }
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,5 +1,6 @@
 #include "tests/core/no_windows.h"
 
+#include "platform/app.h"
 #include "platform/dialog.h"
 
 #include <cstdlib>
@@ -30,6 +31,18 @@ BOOL CWnd::SetWindowPos(const CWnd*, int, int, int, int, UINT) {
     return FALSE;
 }
 void CWnd::InvalidateRect(const RECT*, BOOL) {}
+BOOL CWnd::ShowWindow(int) {
+    return FALSE;
+}
+BOOL CWnd::EnableWindow(BOOL) {
+    return FALSE;
+}
+BOOL CWnd::IsWindowEnabled() const {
+    return FALSE;
+}
+CWinApp* AfxGetApp() {
+    return nullptr;
+}
 IDispatch* CWnd::GetControlDispatch() const {
     return core_test::hostedControl;
 }
@@ -37,12 +50,11 @@ IDispatch* CWnd::GetControlDispatch() const {
 bool CDialog::CreateFromTemplate(CWnd*, bool) {
     return false;
 }
-std::intptr_t CDialog::DoModal() {
-    return -1;
+bool CDialog::CanRunModalLoop() {
+    return false;
 }
-void CDialog::EndDialog(int result) {
-    m_nModalResult = result;
-}
+void CDialog::RunModalLoop() {}
+void CDialog::EndModalLoop() {}
 BOOL CDialog::PreTranslateMessage(MSG*) {
     return FALSE;
 }
