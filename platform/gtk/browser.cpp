@@ -172,26 +172,10 @@ private:
 class HostedBrowser;
 std::vector<HostedBrowser*> g_placeholders;
 
-class HostedBrowser final : public IDispatch, public Site {
+class HostedBrowser final : public Object<IDispatch>, public Site {
 public:
     HostedBrowser(WindowImpl* impl, bool mayAutoplay) : m_impl(impl), m_mayAutoplay(mayAutoplay) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (std::string(iid) == IDispatch::IID || std::string(iid) == "IUnknown") {
-            AddRef();
-            *object = static_cast<IDispatch*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT Invoke(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) override;
 
     bool Fire(DISPID event, const char* uri) override;
@@ -216,7 +200,6 @@ private:
     IDispatch* m_view = nullptr;
     std::vector<Call> m_pending;
     Signals m_signals{this};
-    ULONG m_refs = 1;
 };
 
 long IntArgument(DISPPARAMS* params) {

@@ -7,7 +7,41 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 namespace vp::browser {
+
+// Reference counting of the small COM objects on both sides.
+template <typename Interface> class Object : public Interface {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (Answers(iid)) {
+            this->AddRef();
+            *object = static_cast<Interface*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*) override { return DISP_E_MEMBERNOTFOUND; }
+
+protected:
+    virtual ~Object() = default;
+    virtual bool Answers(REFIID iid) const {
+        return std::string(iid) == Interface::IID || std::string(iid) == IDispatch::IID ||
+               std::string(iid) == "IUnknown";
+    }
+
+private:
+    ULONG m_refs = 1;
+};
 
 // The layer's side of one browser control.
 class Site {
