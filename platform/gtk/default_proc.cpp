@@ -1,6 +1,7 @@
 // Default processing of window messages.
 #include "platform/gtk/button.h"
 #include "platform/gtk/drawing.h"
+#include "platform/gtk/layered.h"
 #include "platform/gtk/placement.h"
 #include "platform/gtk/pointer.h"
 
@@ -82,6 +83,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_ERASEBKGND:
+        // Top-levels are dialogs: their background is the dialog colour (or the key).
+        if (impl->topLevel) {
+            vp::EraseDialogBackground(impl, reinterpret_cast<HDC>(wParam));
+            return TRUE;
+        }
         return 0;
     default:
         return 0;

@@ -142,27 +142,3 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
         return FALSE;
     }
 }
-
-LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CLOSE:
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDOK)
-            OnOK();
-        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDCANCEL)
-            OnCancel();
-        return 0;
-    case WM_ERASEBKGND:
-        vp::EraseDialogBackground(m_hWnd, reinterpret_cast<HDC>(wParam));
-        return TRUE;
-    case WM_DESTROY:
-        // A dialog destroyed from outside its loop still ends the loop.
-        if (m_pModalLoop)
-            g_main_loop_quit(m_pModalLoop->loop);
-        return CWnd::DefWindowProc(message, wParam, lParam);
-    default:
-        return CWnd::DefWindowProc(message, wParam, lParam);
-    }
-}

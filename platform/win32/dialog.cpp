@@ -60,23 +60,3 @@ void CDialog::RunModalLoop() {
 void CDialog::EndModalLoop() {
     vp::EndModalLoop(this);
 }
-
-LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CLOSE:
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDOK)
-            OnOK();
-        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDCANCEL)
-            OnCancel();
-        return 0;
-    case WM_DESTROY:
-        // A dialog destroyed from outside its loop still ends the loop.
-        vp::EndModalLoop(this);
-        return CWnd::DefWindowProc(message, wParam, lParam);
-    default:
-        return CWnd::DefWindowProc(message, wParam, lParam);
-    }
-}

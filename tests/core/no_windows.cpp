@@ -58,9 +58,6 @@ void CDialog::EndModalLoop() {}
 BOOL CDialog::PreTranslateMessage(MSG*) {
     return FALSE;
 }
-LRESULT CDialog::DefWindowProc(UINT, WPARAM, LPARAM) {
-    return 0;
-}
 
 struct GlobalBlock {
     void* data;
