@@ -82,10 +82,11 @@ TEST_P(WebProcessCrash, PageComesBackThenTheProgramGivesUpAndStaysUsable) {
 
     for (int crash = 1; crash <= kReloadsPerMinute + 1; ++crash) {
         SCOPED_TRACE("crash " + std::to_string(crash));
-        int loads = Loads(c.page);
         auto victim = ServingProcess(launcherProcesses);
         ASSERT_TRUE(victim) << "no web process serves " << c.page << "; the program's processes:\n"
                             << DescribeProcesses(App().Descendants());
+        // Counted at the kill: the page may still report its load while the set settles.
+        int loads = Loads(c.page);
         ASSERT_EQ(kill(*victim, SIGKILL), 0);
         if (crash <= kReloadsPerMinute) {
             EXPECT_TRUE(WaitForLoads(c.page, loads + 1))
