@@ -162,22 +162,12 @@ void TakeMapped(WindowImpl* impl, bool mapped) {
     // A window manager may restore a window before GTK ever saw it minimized: once it
     // is on screen, so are the windows it owns.
     if (!impl->placement->minimized) {
-        for (WindowImpl* owned : impl->owned)
+        for (WindowImpl* owned : std::vector<WindowImpl*>(impl->owned)) {
             owned->placement->ownedMinimized = false;
+            UpdateMapping(owned);
+        }
     }
-    // They map once the window's first frame, whose expose came with this map, is drawn:
-    // mapping a window takes as long as a frame.
-    g_idle_add(
-        [](gpointer data) -> gboolean {
-            auto* owner = static_cast<WindowImpl*>(data);
-            if (!IsLive(owner))
-                return G_SOURCE_REMOVE;
-            for (WindowImpl* owned : std::vector<WindowImpl*>(owner->owned))
-                UpdateMapping(owned);
-            RaiseOwned(owner);
-            return G_SOURCE_REMOVE;
-        },
-        impl);
+    RaiseOwned(impl);
 }
 
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, WindowImpl* impl) {
