@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 using HGLOBAL = struct GlobalBlock*;
 using BSTR = char16_t*;
@@ -119,6 +120,11 @@ struct IDispatch : IUnknown {
 protected:
     ~IDispatch() = default;
 };
+
+// Calls a member with these arguments, last first as DISPPARAMS holds them; a property
+// put names its value DISPID_PROPERTYPUT.
+HRESULT InvokeWithArguments(IDispatch* object, DISPID member, WORD flags,
+                            std::vector<VARIANT>& arguments, VARIANT* result);
 
 // Parameter-type codes of InvokeHelper and event tables: one byte per argument,
 // the variant kind with 0x40 marking a by-reference argument.

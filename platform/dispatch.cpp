@@ -61,16 +61,8 @@ void Invoke(IDispatch* control, DISPID dispid, WORD flags, VARTYPE vtResult, voi
         ClearArguments(arguments);
         return;
     }
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params;
-    params.rgvarg = arguments.empty() ? nullptr : arguments.data();
-    params.cArgs = UINT(arguments.size());
-    if (flags & DISPATCH_PROPERTYPUT) {
-        params.rgdispidNamedArgs = &named;
-        params.cNamedArgs = 1;
-    }
     VARIANT answer;
-    control->Invoke(dispid, flags, &params, &answer);
+    InvokeWithArguments(control, dispid, flags, arguments, &answer);
     if (result && vtResult == VT_DISPATCH) {
         // The caller takes over the answer's reference; an answer of another kind is freed.
         bool dispatch = answer.vt == VT_DISPATCH;
@@ -87,6 +79,19 @@ void Invoke(IDispatch* control, DISPID dispid, WORD flags, VARTYPE vtResult, voi
 }
 
 } // namespace
+
+HRESULT InvokeWithArguments(IDispatch* object, DISPID member, WORD flags,
+                            std::vector<VARIANT>& arguments, VARIANT* result) {
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params;
+    params.rgvarg = arguments.empty() ? nullptr : arguments.data();
+    params.cArgs = UINT(arguments.size());
+    if (flags & DISPATCH_PROPERTYPUT) {
+        params.rgdispidNamedArgs = &named;
+        params.cNamedArgs = 1;
+    }
+    return object->Invoke(member, flags, &params, result);
+}
 
 void CWnd::InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtResult, void* result,
                         const char* paramInfo, ...) {

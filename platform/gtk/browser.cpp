@@ -137,15 +137,7 @@ public:
             VariantClear(&v);
     }
     void Replay(IDispatch* control) {
-        DISPID named = DISPID_PROPERTYPUT;
-        DISPPARAMS params;
-        params.rgvarg = m_args.empty() ? nullptr : m_args.data();
-        params.cArgs = UINT(m_args.size());
-        if (m_flags & DISPATCH_PROPERTYPUT) {
-            params.rgdispidNamedArgs = &named;
-            params.cNamedArgs = 1;
-        }
-        control->Invoke(m_member, m_flags, &params, nullptr);
+        InvokeWithArguments(control, m_member, m_flags, m_args, nullptr);
     }
     const VARIANT* Argument(UINT fromLast) const {
         return fromLast < m_args.size() ? &m_args[m_args.size() - 1 - fromLast] : nullptr;
