@@ -16,7 +16,6 @@
 
 namespace {
 
-CWinApp* g_app = nullptr;
 bool g_quitting = false;
 int g_exitCode = 0;
 bool g_controlContainer = false;
@@ -31,31 +30,8 @@ int OnDisplayLost(Display* display) {
 
 } // namespace
 
-CWinApp::CWinApp(const char16_t*) {
-    g_app = this;
-}
-
-CWinApp::~CWinApp() {
-    if (g_app == this)
-        g_app = nullptr;
-}
-
-BOOL CWinApp::InitInstance() {
-    return TRUE;
-}
-
 int CWinApp::ExitInstance() {
     return g_exitCode;
-}
-
-void CWinApp::SetRegistryKey(const char16_t*) {}
-
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-ON_COMMAND(ID_HELP, OnHelp)
-END_MESSAGE_MAP()
-
-CWinApp* AfxGetApp() {
-    return g_app;
 }
 
 BOOL AfxEnableControlContainer() {
@@ -86,14 +62,16 @@ bool IsQuitting() {
 }
 
 void OnWindowDestroyed(WindowImpl* impl) {
-    if (g_app && impl->wnd && g_app->m_pMainWnd == impl->wnd) {
-        g_app->m_pMainWnd = nullptr;
+    CWinApp* app = AfxGetApp();
+    if (app && impl->wnd && app->m_pMainWnd == impl->wnd) {
+        app->m_pMainWnd = nullptr;
         AfxPostQuitMessage(0);
     }
 }
 
 void BringMainWindowForward() {
-    WindowImpl* impl = g_app && g_app->m_pMainWnd ? g_app->m_pMainWnd->m_hWnd : nullptr;
+    CWinApp* app = AfxGetApp();
+    WindowImpl* impl = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
     // A main window the program keeps hidden (during the hand-off) stays hidden.
     if (!IsLive(impl) || !impl->topLevel || !(impl->style & WS_VISIBLE) || !impl->Gdk())
         return;
@@ -187,7 +165,8 @@ void Sleep(DWORD milliseconds) {
 }
 
 int AfxWinMain(int argc, char** argv) {
-    if (!g_app) {
+    CWinApp* app = AfxGetApp();
+    if (!app) {
         std::fprintf(stderr, "veilpane: no application object\n");
         return 1;
     }
@@ -208,7 +187,7 @@ int AfxWinMain(int argc, char** argv) {
     XSetIOErrorHandler(OnDisplayLost);
     if (std::optional<int> exitCode = vp::HandOverToRunningCopy())
         return *exitCode;
-    if (g_app->InitInstance()) {
+    if (app->InitInstance()) {
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         if (!g_quitting) {
             g_loops.push_back(loop);
@@ -217,5 +196,5 @@ int AfxWinMain(int argc, char** argv) {
         }
         g_main_loop_unref(loop);
     }
-    return g_app->ExitInstance();
+    return app->ExitInstance();
 }

@@ -14,7 +14,6 @@ struct ModalLoop {
 
 namespace {
 
-CWinApp* g_app = nullptr;
 bool g_quitting = false;
 int g_exitCode = 0;
 bool g_controlContainer = false;
@@ -58,31 +57,8 @@ void RunLoop(ModalLoop* loop) {
 
 } // namespace
 
-CWinApp::CWinApp(const char16_t*) {
-    g_app = this;
-}
-
-CWinApp::~CWinApp() {
-    if (g_app == this)
-        g_app = nullptr;
-}
-
-BOOL CWinApp::InitInstance() {
-    return TRUE;
-}
-
 int CWinApp::ExitInstance() {
     return g_exitCode;
-}
-
-void CWinApp::SetRegistryKey(const char16_t*) {}
-
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-ON_COMMAND(ID_HELP, OnHelp)
-END_MESSAGE_MAP()
-
-CWinApp* AfxGetApp() {
-    return g_app;
 }
 
 BOOL AfxEnableControlContainer() {
@@ -123,8 +99,9 @@ bool IsQuitting() {
 }
 
 void OnWindowDestroyed(WindowImpl* impl) {
-    if (g_app && impl->wnd && g_app->m_pMainWnd == impl->wnd) {
-        g_app->m_pMainWnd = nullptr;
+    CWinApp* app = AfxGetApp();
+    if (app && impl->wnd && app->m_pMainWnd == impl->wnd) {
+        app->m_pMainWnd = nullptr;
         AfxPostQuitMessage(0);
     }
     for (ModalLoop* loop : g_loops) {
@@ -150,7 +127,8 @@ void EndModalLoop(CDialog* dialog) {
 } // namespace vp
 
 int AfxWinMain(int, char**) {
-    if (!g_app) {
+    CWinApp* app = AfxGetApp();
+    if (!app) {
         std::fprintf(stderr, "veilpane: no application object\n");
         return 1;
     }
@@ -158,9 +136,9 @@ int AfxWinMain(int, char**) {
     std::u16string folder = native::KnownFolder("LOCALAPPDATA");
     if (!folder.empty() && native::MakeFolder(folder + u"\\Veilpane"))
         native::TeeStandardError(folder + u"\\Veilpane\\veilpane.log");
-    if (g_app->InitInstance())
+    if (app->InitInstance())
         RunLoop(nullptr);
-    int exitCode = g_app->ExitInstance();
+    int exitCode = app->ExitInstance();
     native::EndTeeStandardError();
     return exitCode;
 }

@@ -40,8 +40,8 @@ BOOL CWnd::EnableWindow(BOOL) {
 BOOL CWnd::IsWindowEnabled() const {
     return FALSE;
 }
-CWinApp* AfxGetApp() {
-    return nullptr;
+int CWinApp::ExitInstance() {
+    return 0;
 }
 IDispatch* CWnd::GetControlDispatch() const {
     return core_test::hostedControl;
