@@ -360,33 +360,14 @@ void DrawTitle(cairo_t* cr) {
     const double baseline = 542;
     SelectFont(cr, "P052", 88);
 
-    // Soft golden aura: the glyph outlines stroked wide and faint.
-    TextPathCentred(cr, "Orlandel", kArtCentre, baseline, 2);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (int i = 0; i < 7; ++i) {
-        cairo_set_line_width(cr, 30 - i * 4);
-        SetColour(cr, Hex(0xffb040), 0.05);
-        cairo_stroke_preserve(cr);
-    }
-    cairo_new_path(cr);
-
-    // Dark bevel underneath, then the gold face.
-    cairo_save(cr);
-    cairo_translate(cr, 0, 3);
-    TextPathCentred(cr, "Orlandel", kArtCentre, baseline, 2);
-    SetColour(cr, Hex(0x1a0c02), 0.9);
-    cairo_fill(cr);
-    cairo_restore(cr);
-
-    TextPathCentred(cr, "Orlandel", kArtCentre, baseline, 2);
-    Pattern face = Linear(0, baseline - 64, 0, baseline + 18);
-    AddStop(face.get(), 0.00, Hex(0xfff8da));
-    AddStop(face.get(), 0.40, Hex(0xf4d27a));
-    AddStop(face.get(), 0.55, Hex(0xc08a30));
-    AddStop(face.get(), 0.75, Hex(0xe8bc60));
-    AddStop(face.get(), 1.00, Hex(0x7a4e14));
-    Use(cr, face);
-    cairo_fill_preserve(cr);
+    PaintGoldLetters(cr, "Orlandel", kArtCentre, baseline, 2,
+                     {.auraStrokes = 7,
+                      .auraWidth = 30,
+                      .auraAlpha = 0.05,
+                      .bevel = Hex(0x1a0c02),
+                      .bevelAlpha = 0.9,
+                      .faceTop = baseline - 64,
+                      .faceBottom = baseline + 18});
     cairo_set_line_width(cr, 1.4);
     SetColour(cr, Hex(0x3a2006), 0.9);
     cairo_stroke(cr);

@@ -185,6 +185,35 @@ void TextPathCentred(cairo_t* cr, std::string_view text, double cx, double basel
     }
 }
 
+void PaintGoldLetters(cairo_t* cr, std::string_view text, double cx, double baseline,
+                      double tracking, const GoldLetters& look) {
+    TextPathCentred(cr, text, cx, baseline, tracking);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (int i = 0; i < look.auraStrokes; ++i) {
+        cairo_set_line_width(cr, look.auraWidth - i * 4);
+        SetColour(cr, Hex(0xffb040), look.auraAlpha);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+
+    cairo_save(cr);
+    cairo_translate(cr, 0, 3);
+    TextPathCentred(cr, text, cx, baseline, tracking);
+    SetColour(cr, look.bevel, look.bevelAlpha);
+    cairo_fill(cr);
+    cairo_restore(cr);
+
+    TextPathCentred(cr, text, cx, baseline, tracking);
+    Pattern face = Linear(0, look.faceTop, 0, look.faceBottom);
+    AddStop(face.get(), 0.00, Hex(0xfff8da));
+    AddStop(face.get(), 0.40, Hex(0xf4d27a));
+    AddStop(face.get(), 0.55, Hex(0xc08a30));
+    AddStop(face.get(), 0.75, Hex(0xe8bc60));
+    AddStop(face.get(), 1.00, Hex(0x7a4e14));
+    Use(cr, face);
+    cairo_fill_preserve(cr);
+}
+
 void SparklePath(cairo_t* cr, double cx, double cy, double r, double waist) {
     const double w = r * waist;
     cairo_move_to(cr, cx, cy - r);

@@ -80,6 +80,23 @@ void SelectFont(cairo_t* cr, const char* family, double size, bool bold = true,
 void TextPathCentred(cairo_t* cr, std::string_view text, double cx, double baseline,
                      double tracking = 0.0);
 
+// The glowing gold letters of the title and the icon. The aura strokes the glyph outlines
+// from `auraWidth` down, 4 narrower each time, so the faint strokes add up towards the
+// letters; the bevel is the glyphs in `bevel`, 3 below; the face's gradient runs from
+// `faceTop` to `faceBottom`.
+struct GoldLetters {
+    int auraStrokes;
+    double auraWidth;
+    double auraAlpha;
+    Rgb bevel;
+    double bevelAlpha;
+    double faceTop, faceBottom;
+};
+// Paints `text` placed as TextPathCentred places it, leaving its path, the face as source
+// and round joins for the caller's outline.
+void PaintGoldLetters(cairo_t* cr, std::string_view text, double cx, double baseline,
+                      double tracking, const GoldLetters& look);
+
 // Four-pointed sparkle.
 void SparklePath(cairo_t* cr, double cx, double cy, double r, double waist = 0.18);
 // A cut gem in a gold setting.

@@ -81,31 +81,14 @@ void PaintIcon(cairo_t* cr, const IconDetail& d, cairo_surface_t* shadow) {
 
     // The letter, glowing.
     SelectFont(cr, "P052", 150);
-    TextPathCentred(cr, "O", cx, 178);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    if (d.fine) {
-        for (int i = 0; i < 6; ++i) {
-            cairo_set_line_width(cr, 26 - i * 4);
-            SetColour(cr, Hex(0xffb040), 0.07);
-            cairo_stroke_preserve(cr);
-        }
-    }
-    cairo_new_path(cr);
-    cairo_save(cr);
-    cairo_translate(cr, 0, 3);
-    TextPathCentred(cr, "O", cx, 178);
-    SetColour(cr, Hex(0x140a02), 0.85);
-    cairo_fill(cr);
-    cairo_restore(cr);
-    TextPathCentred(cr, "O", cx, 178);
-    Pattern face = Linear(0, 70, 0, 182);
-    AddStop(face.get(), 0.00, Hex(0xfff8da));
-    AddStop(face.get(), 0.40, Hex(0xf4d27a));
-    AddStop(face.get(), 0.55, Hex(0xc08a30));
-    AddStop(face.get(), 0.75, Hex(0xe8bc60));
-    AddStop(face.get(), 1.00, Hex(0x7a4e14));
-    Use(cr, face);
-    cairo_fill_preserve(cr);
+    PaintGoldLetters(cr, "O", cx, 178, 0,
+                     {.auraStrokes = d.fine ? 6 : 0,
+                      .auraWidth = 26,
+                      .auraAlpha = 0.07,
+                      .bevel = Hex(0x140a02),
+                      .bevelAlpha = 0.85,
+                      .faceTop = 70,
+                      .faceBottom = 182});
     if (d.fine) {
         cairo_set_line_width(cr, 1.5);
         SetColour(cr, Hex(0x3a2006));
