@@ -12,7 +12,6 @@ namespace vp {
 
 void RunModalLoop(CDialog* dialog, struct _GMainLoop* loop);
 bool IsQuitting();
-bool IsControlContainerEnabled();
 void OnWindowDestroyed(WindowImpl* impl);
 // This start's exit code when another copy runs (it was asked to come forward).
 std::optional<int> HandOverToRunningCopy();

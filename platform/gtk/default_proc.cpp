@@ -74,14 +74,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         static HBRUSH face = CreateSolidBrush(RGB(240, 240, 240));
         return reinterpret_cast<LRESULT>(face);
     }
-    case WM_DRAWITEM:
-        for (WindowImpl* child : impl->children) {
-            LRESULT result = 0;
-            if (child->id == UINT(wParam) && child->wnd &&
-                child->wnd->OnChildNotify(message, wParam, lParam, &result))
-                return result;
-        }
-        return 0;
+    case WM_DRAWITEM: {
+        LRESULT result = 0;
+        return vp::NotifyChild(impl, message, wParam, lParam, &result) ? result : 0;
+    }
     case WM_ERASEBKGND:
         // Top-levels are dialogs: their background is the dialog colour (or the key).
         if (impl->topLevel) {

@@ -96,11 +96,8 @@ WindowImpl* CreateTopLevel(CWnd* wnd, const DialogTemplate& dialog, WindowImpl* 
 WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UINT id, DWORD style,
                      int x, int y, int cx, int cy) {
     auto* child = new WindowImpl;
-    child->defaultWnd = defaultWnd;
-    child->wnd = defaultWnd;
-    defaultWnd->m_hWnd = child;
+    AddToParent(child, dialog, defaultWnd, id);
     child->widget = widget;
-    child->id = id;
     child->style = style;
     child->x = x;
     child->y = y;
@@ -108,8 +105,6 @@ WindowImpl* AddChild(WindowImpl* dialog, CWnd* defaultWnd, GtkWidget* widget, UI
     child->cy = cy;
     gtk_widget_set_size_request(widget, cx, cy);
     g_live.insert(child);
-    child->parent = dialog;
-    dialog->children.push_back(child);
     g_object_ref_sink(child->widget);
     g_object_set_data(G_OBJECT(child->widget), "vp-window", child);
     canvas_put(dialog->canvas, child->widget, child->x, child->y);

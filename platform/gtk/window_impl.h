@@ -1,11 +1,11 @@
-// What stands behind a window handle: who the window is, where it sits in the window tree,
-// its style and geometry, and what it is connected to. Each concern of the backend keeps
-// the rest of what it needs of a window in a record of its own. Only the layer's GTK
-// sources include this.
+// What stands behind a window handle: who the window is and where it sits in the window
+// tree (the core's part), its widgets, style and geometry, and what it is connected to.
+// Each concern of the backend keeps the rest of what it needs of a window in a record of
+// its own. Only the layer's GTK sources include this.
 #pragma once
 
 #include "platform/gtk/signals.h"
-#include "platform/window.h"
+#include "platform/window_identity.h"
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -31,12 +31,7 @@ struct ConcernDeleter {
 };
 template <typename State> using Concern = std::unique_ptr<State, ConcernDeleter>;
 
-struct WindowImpl {
-    // The object that receives this window's messages.
-    CWnd* wnd = nullptr;
-    // A control that no member object took over is served by one of ours.
-    CWnd* defaultWnd = nullptr;
-    UINT id = 0;
+struct WindowImpl : WindowIdentity {
     // What the desktop shows of it.
     CString text;
     HICON iconBig = nullptr;
@@ -45,16 +40,13 @@ struct WindowImpl {
 
     GtkWidget* widget = nullptr; // GtkWindow for a top-level, the control's widget otherwise
     GtkWidget* canvas = nullptr; // a top-level's container of child controls
-    WindowImpl* parent = nullptr;
     WindowImpl* owner = nullptr;
-    std::vector<WindowImpl*> children;
     std::vector<WindowImpl*> owned;
 
     DWORD style = 0;
     DWORD exStyle = 0;
     bool topLevel = false;
-    bool nativeControl = false;   // GTK and WebKit handle its input (the browser)
-    IDispatch* control = nullptr; // a hosted control's dispatch interface
+    bool nativeControl = false; // GTK and WebKit handle its input (the browser)
     bool wantsTab = false;
 
     // Geometry as the program sees it: screen coordinates for a top-level (its
@@ -72,8 +64,6 @@ struct WindowImpl {
 
     WindowImpl* TopLevel();
     GdkWindow* Gdk() const { return widget ? gtk_widget_get_window(widget) : nullptr; }
-
-    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 };
 
 namespace vp {
@@ -92,9 +82,6 @@ void DestroyWindow(WindowImpl* impl);
 } // namespace vp
 
 namespace vp {
-// Hosted controls (the browser). Null when the control cannot be created.
-WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classId, int x, int y,
-                                 int cx, int cy, DWORD style);
 // The browser engine is opened, and this window's browser controls become views, after
 // its first frame (or once it goes without one): neither loading the engine nor a page
 // delays what the player sees first. Controls made before are placeholders that become

@@ -1,27 +1,11 @@
-// The CWnd calls that read or change what stands behind the window handle.
+// The CWnd calls that read or change what the GTK backend keeps of a window.
 #include "platform/gtk/accessible.h"
-#include "platform/gtk/application.h"
 #include "platform/gtk/monitor.h"
 #include "platform/gtk/placement.h"
 #include "platform/gtk/window_impl.h"
 
-CWnd* CWnd::FromHandle(HWND hwnd) {
-    return hwnd ? hwnd->wnd : nullptr;
-}
-
-BOOL CWnd::SubclassWindow(HWND hwnd) {
-    if (!hwnd || m_hWnd)
-        return FALSE;
-    CWnd* previous = hwnd->wnd;
-    m_hWnd = hwnd;
-    hwnd->wnd = this;
-    if (previous && previous == hwnd->defaultWnd) {
-        previous->m_hWnd = nullptr;
-        delete previous;
-        hwnd->defaultWnd = nullptr;
-    }
-    PreSubclassWindow();
-    return TRUE;
+WindowIdentity& vp::Identity(HWND hwnd) {
+    return *hwnd;
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -134,20 +118,6 @@ CWnd* CWnd::GetParent() const {
     return p ? p->wnd : nullptr;
 }
 
-CWnd* CWnd::GetDlgItem(UINT id) const {
-    if (!m_hWnd)
-        return nullptr;
-    for (WindowImpl* child : m_hWnd->children) {
-        if (child->id == id)
-            return child->wnd;
-    }
-    return nullptr;
-}
-
-int CWnd::GetDlgCtrlID() const {
-    return m_hWnd ? int(m_hWnd->id) : 0;
-}
-
 void CWnd::InvalidateRect(const RECT* rect, BOOL) {
     if (!m_hWnd || !m_hWnd->widget)
         return;
@@ -210,30 +180,9 @@ CWnd* CWnd::GetFocus() {
     return focus;
 }
 
-IDispatch* CWnd::GetControlDispatch() const {
-    return m_hWnd ? m_hWnd->control : nullptr;
-}
-
-BOOL CWnd::CreateControl(const char* classId, const char16_t* windowName, DWORD style,
-                         const RECT& rect, CWnd* parent, UINT id) {
-    if (m_hWnd || !parent || !parent->m_hWnd || !vp::IsControlContainerEnabled())
-        return FALSE;
-    WindowImpl* impl =
-        vp::CreateActiveXControl(parent->m_hWnd, id, classId, rect.left, rect.top,
-                                 rect.right - rect.left, rect.bottom - rect.top, style);
-    if (!impl)
-        return FALSE;
-    impl->text = CString(windowName);
-    return SubclassWindow(impl);
-}
-
 WindowImpl* WindowImpl::TopLevel() {
     WindowImpl* p = this;
     while (p->parent)
         p = p->parent;
     return p;
-}
-
-LRESULT WindowImpl::Send(UINT message, WPARAM wParam, LPARAM lParam) {
-    return wnd ? wnd->WindowProc(message, wParam, lParam) : 0;
 }

@@ -277,19 +277,3 @@ WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classI
 }
 
 } // namespace vp
-
-IDispatch* CWnd::GetControlDispatch() const {
-    return m_hWnd ? m_hWnd->control : nullptr;
-}
-
-BOOL CWnd::CreateControl(const char* classId, const char16_t*, DWORD style, const RECT& rect,
-                         CWnd* parent, UINT id) {
-    if (m_hWnd || !parent || !parent->m_hWnd || !vp::IsControlContainerEnabled())
-        return FALSE;
-    WindowImpl* impl =
-        vp::CreateActiveXControl(parent->m_hWnd, id, classId, rect.left, rect.top,
-                                 rect.right - rect.left, rect.bottom - rect.top, style);
-    if (!impl)
-        return FALSE;
-    return SubclassWindow(impl);
-}

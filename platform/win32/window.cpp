@@ -39,8 +39,8 @@ void ToNative(UINT message, WPARAM* wParam, LPARAM* lParam) {
 
 } // namespace
 
-CWnd* CWnd::FromHandle(HWND hwnd) {
-    return hwnd ? hwnd->wnd : nullptr;
+WindowIdentity& vp::Identity(HWND hwnd) {
+    return *hwnd;
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -48,15 +48,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!impl)
         return 0;
     switch (message) {
-    case WM_DRAWITEM:
+    case WM_DRAWITEM: {
         // Owner-drawn controls draw themselves.
-        for (WindowImpl* child : impl->children) {
-            LRESULT result = 0;
-            if (child->id == UINT(wParam) && child->wnd &&
-                child->wnd->OnChildNotify(message, wParam, lParam, &result))
-                return result;
-        }
+        LRESULT result = 0;
+        if (vp::NotifyChild(impl, message, wParam, lParam, &result))
+            return result;
         break;
+    }
     case WM_SETICON: {
         auto icon = reinterpret_cast<HICON>(lParam);
         HICON& slot = wParam == ICON_BIG ? impl->iconBig : impl->iconSmall;
@@ -83,21 +81,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (IsCtlColor(message))
         return reinterpret_cast<LRESULT>(vp::WrapObject(reinterpret_cast<void*>(result)));
     return result;
-}
-
-BOOL CWnd::SubclassWindow(HWND hwnd) {
-    if (!hwnd || m_hWnd)
-        return FALSE;
-    CWnd* previous = hwnd->wnd;
-    m_hWnd = hwnd;
-    hwnd->wnd = this;
-    if (previous && previous == hwnd->defaultWnd) {
-        previous->m_hWnd = nullptr;
-        delete previous;
-        hwnd->defaultWnd = nullptr;
-    }
-    PreSubclassWindow();
-    return TRUE;
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -201,20 +184,6 @@ CWnd* CWnd::GetParent() const {
     return parent ? parent->wnd : nullptr;
 }
 
-CWnd* CWnd::GetDlgItem(UINT id) const {
-    if (!m_hWnd)
-        return nullptr;
-    for (WindowImpl* child : m_hWnd->children) {
-        if (child->id == id)
-            return child->wnd;
-    }
-    return nullptr;
-}
-
-int CWnd::GetDlgCtrlID() const {
-    return m_hWnd ? int(m_hWnd->id) : 0;
-}
-
 void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
     if (!m_hWnd)
         return;
@@ -262,23 +231,12 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
     return m_hWnd && native::KillTimer(m_hWnd->native, id);
 }
 
-LRESULT WindowImpl::Send(UINT message, WPARAM wParam, LPARAM lParam) {
-    return wnd ? wnd->WindowProc(message, wParam, lParam) : 0;
-}
-
 namespace vp {
 
 WindowImpl* Adopt(WindowImpl* parent, CWnd* defaultWnd, void* nativeWindow, UINT id) {
     auto* impl = new WindowImpl;
     impl->native = nativeWindow;
-    impl->wnd = defaultWnd;
-    impl->defaultWnd = defaultWnd;
-    impl->id = id;
-    impl->parent = parent;
-    if (defaultWnd)
-        defaultWnd->m_hWnd = impl;
-    if (parent)
-        parent->children.push_back(impl);
+    AddToParent(impl, parent, defaultWnd, id);
     native::Subclass(nativeWindow, impl);
     return impl;
 }

@@ -1,25 +1,17 @@
-// What stands behind a window handle on Windows: the native window and the object that
-// receives its messages. Only the layer's Windows sources include this.
+// What stands behind a window handle on Windows: who the window is (the core's part) and
+// the native window. Only the layer's Windows sources include this.
 #pragma once
 
 #include "platform/win32/bridge.h"
-#include "platform/window.h"
+#include "platform/window_identity.h"
 
 #include <vector>
 
 class CDialog;
 
-struct WindowImpl {
-    // The object that receives this window's messages.
-    CWnd* wnd = nullptr;
-    // A control that no member object took over is served by one of ours.
-    CWnd* defaultWnd = nullptr;
+struct WindowImpl : WindowIdentity {
     void* native = nullptr;
-    WindowImpl* parent = nullptr;
-    std::vector<WindowImpl*> children;
-    UINT id = 0;
     bool pushButton = false;
-    IDispatch* control = nullptr; // a hosted control's dispatch interface
     // The hosted control's own object, released with the window.
     void (*releaseControl)(WindowImpl* impl) = nullptr;
     void* controlSite = nullptr;
@@ -36,8 +28,6 @@ struct WindowImpl {
         std::intptr_t nativeLParam;
     };
     std::vector<Current> current;
-
-    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 };
 
 struct DeviceContext {
@@ -61,11 +51,6 @@ namespace vp {
 // The layer's objects for native handles that the program is handed.
 HGDIOBJ WrapObject(void* native);
 WindowImpl* Adopt(WindowImpl* parent, CWnd* defaultWnd, void* native, UINT id);
-
-// Hosted controls (the browser): a window at this place in the dialog, or null.
-bool IsControlContainerEnabled();
-WindowImpl* CreateActiveXControl(WindowImpl* dialog, UINT id, const char* classId, int x, int y,
-                                 int cx, int cy, DWORD style);
 
 // The application.
 void OnWindowDestroyed(WindowImpl* impl);

@@ -88,10 +88,14 @@ public:
 
 class Invoke : public testing::Test {
 protected:
-    void SetUp() override { core_test::hostedControl = &control; }
-    void TearDown() override { core_test::hostedControl = nullptr; }
+    void SetUp() override {
+        window.wnd = &wnd;
+        window.control = &control;
+        wnd.m_hWnd = &window;
+    }
     Control control;
     Counted counted;
+    WindowImpl window;
     CWnd wnd;
 };
 
@@ -167,7 +171,7 @@ TEST_F(Invoke, ResultsComeBackInTheAskedTypeOrNotAtAll) {
 }
 
 TEST_F(Invoke, WithoutAControlNothingIsCalledAndNothingIsKept) {
-    core_test::hostedControl = nullptr;
+    window.control = nullptr;
     long number = 9;
     wnd.InvokeHelper(104, DISPATCH_METHOD, VT_I4, &number, VTS_DISPATCH VTS_BSTR,
                      static_cast<IDispatch*>(&counted), u"kept?");

@@ -5,8 +5,32 @@
 
 #include <cstdlib>
 
-IDispatch* core_test::hostedControl = nullptr;
+bool core_test::controlContainer = false;
+bool core_test::controlsCanBeMade = true;
+std::vector<std::unique_ptr<WindowImpl>> core_test::controls;
+IDispatch* core_test::controlDispatch = nullptr;
 int core_test::blocksFreed = 0;
+
+WindowIdentity& vp::Identity(HWND hwnd) {
+    return *hwnd;
+}
+
+bool vp::IsControlContainerEnabled() {
+    return core_test::controlContainer;
+}
+
+HWND vp::CreateActiveXControl(HWND dialog, UINT id, const char* classId, int x, int y, int cx,
+                              int cy, DWORD style) {
+    if (!core_test::controlsCanBeMade)
+        return nullptr;
+    auto& control = core_test::controls.emplace_back(std::make_unique<WindowImpl>());
+    AddToParent(control.get(), dialog, new CWnd, id);
+    control->control = core_test::controlDispatch;
+    control->classId = classId;
+    control->place = RECT{x, y, x + cx, y + cy};
+    control->style = style;
+    return control.get();
+}
 
 LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM) {
     return 0;
@@ -20,12 +44,6 @@ LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) {
 }
 BOOL CWnd::DestroyWindow() {
     return FALSE;
-}
-BOOL CWnd::SubclassWindow(HWND) {
-    return FALSE;
-}
-CWnd* CWnd::GetDlgItem(UINT) const {
-    return nullptr;
 }
 BOOL CWnd::SetWindowPos(const CWnd*, int, int, int, int, UINT) {
     return FALSE;
@@ -42,9 +60,6 @@ BOOL CWnd::IsWindowEnabled() const {
 }
 int CWinApp::ExitInstance() {
     return 0;
-}
-IDispatch* CWnd::GetControlDispatch() const {
-    return core_test::hostedControl;
 }
 
 bool CDialog::CreateFromTemplate(CWnd*, bool) {
