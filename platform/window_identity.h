@@ -1,7 +1,7 @@
 // Who a window is: the object bound to its handle, its control id, its place in the
 // window tree and the control it hosts. Every backend's WindowImpl is a WindowIdentity,
-// so the calls that read these are the core's alone (window.cpp); the backends supply
-// what follows from the toolkit. Only the layer's sources include this.
+// so the calls that read these are the core's alone (window_identity.cpp); the backends
+// supply what follows from the toolkit. Only the layer's sources include this.
 #pragma once
 
 #include "platform/window.h"
