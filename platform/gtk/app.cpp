@@ -2,6 +2,7 @@
 #include "platform/app.h"
 #include "platform/dialog.h"
 #include "platform/gtk/application.h"
+#include "platform/gtk/browser_libraries.h"
 #include "platform/gtk/monitor.h"
 #include "platform/gtk/placement.h"
 #include "platform/gtk/window_impl.h"
@@ -196,5 +197,7 @@ int AfxWinMain(int argc, char** argv) {
         }
         g_main_loop_unref(loop);
     }
+    // Not torn down while libraries are still loading beside it.
+    vp::FinishLoadingEngineLibraries();
     return app->ExitInstance();
 }

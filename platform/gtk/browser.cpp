@@ -1,8 +1,10 @@
 // The browser control as the layer hosts it: its placement, its events to the program,
-// and the one rule of start-up it follows: the engine is opened after the first frame.
-// Until then a control is a placeholder that keeps what it is asked, in order.
+// and the one rule of start-up it follows: the engine is opened after the first frame
+// (its libraries start loading on a worker as that frame goes out). Until then a
+// control is a placeholder that keeps what it is asked, in order.
 #include "platform/app.h"
 #include "platform/gtk/browser/engine.h"
+#include "platform/gtk/browser_libraries.h"
 #include "platform/gtk/browser_sandbox.h"
 #include "platform/gtk/canvas.h"
 #include "platform/gtk/input.h"
@@ -78,6 +80,7 @@ const char* WhyNotWhole(const std::string& path) {
 
 // On the main thread: WebKit's libraries set up GTK types as they load.
 Engine* OpenEngine() {
+    FinishLoadingEngineLibraries();
     static const Host host{AfxPostQuitMessage, WhyNoSandbox};
     char* program = g_file_read_link("/proc/self/exe", nullptr);
     char* folder = g_path_get_dirname(program ? program : "/");
@@ -411,6 +414,8 @@ void OnTopLevelFrame(WindowImpl* topLevel) {
     if (topLevel != g_firstFrameOf)
         return;
     g_firstFrameOf = nullptr;
+    if (!g_engine && !g_engineFailed)
+        StartLoadingEngineLibraries();
     if (g_scheduled)
         return;
     g_scheduled = true;
