@@ -191,7 +191,16 @@ private:
     bool m_ok = false;
 };
 
-class MemoryBound : public HostileRun {
+struct MemoryCase {
+    const char* name;
+    int megabytes; // what the page takes, 32 MB every 50 ms
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MemoryBound : public HostileRun, public testing::WithParamInterface<MemoryCase> {
 protected:
     // The group goes once the program has.
     void TearDown() override {
@@ -202,28 +211,36 @@ protected:
     std::unique_ptr<MemoryGroup> m_group;
 };
 
-// In a group of 2.5 GB the web process may take 1.25 GB (half). A page taking 1.6 GB is
-// ended by that bound, well before the group's own limit, and comes back as after a
-// crash.
-TEST_F(MemoryBound, APageTakingTooMuchIsEndedAndReloaded) {
+// In a group of 2.5 GB the web process may take 1.25 GB (half). A page taking 1.6 GB, or
+// one that never stops (at its pace it reaches the group's own limit two seconds after
+// the bound), is ended by that bound, not by the group's limit, and comes back as after
+// a crash.
+TEST_P(MemoryBound, APageTakingTooMuchIsEndedAndReloaded) {
     constexpr unsigned long long kGroupLimit = 2560ull << 20;
     m_group = std::make_unique<MemoryGroup>(kGroupLimit);
     if (!m_group->Ok())
         GTEST_SKIP() << "cannot make a memory control group here (not root?)";
-    Dirs().SetLoginUrl(Demo().Url("/test/hostile_memory.html?mb=1600"));
+    Dirs().SetLoginUrl(
+        Demo().Url("/test/hostile_memory.html?mb=" + std::to_string(GetParam().megabytes)));
     m_app = std::make_unique<Process>(
         std::vector<std::string>{"/bin/sh", "-c",
                                  "echo $$ > '" + m_group->Procs().string() + "' && exec \"$0\"",
                                  VEILPANE_BINARY},
         Dirs().EnvironmentFor(*m_session));
     ASSERT_TRUE(WaitForLoads("/test/hostile_memory.html", 1)) << App().Stderr();
-    bool ended = WaitUntil(
-        [&] { return CountLines(App().Stderr(), "used more memory than it may") >= 1; }, 60s);
+    bool ended = WaitUntil([&] { return CountLines(App().Stderr(), "; reloading it") >= 1; }, 60s);
     EXPECT_TRUE(ended) << "the page was not ended; stderr:\n" << App().Stderr();
+    EXPECT_EQ(CountLines(App().Stderr(), "used more memory than it may; reloading it"), 1)
+        << App().Stderr();
     EXPECT_TRUE(WaitForLoads("/test/hostile_memory.html", 2))
         << "the page did not come back; stderr:\n"
         << App().Stderr();
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, MemoryBound,
+                         testing::Values(MemoryCase{"HoldsTooMuch", 1600},
+                                         MemoryCase{"NeverStops", 100000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vptest::hostile

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kMaxLaunchesPerMinute = 4;
 constexpr guint64 kMinKillThreshold = guint64(1) << 30;
+constexpr guint64 kFastestPageGrowthPerSecond = guint64(1) << 30;
 
 browser::Host g_host;
 
@@ -168,11 +169,19 @@ guint64 AvailableMemory() {
 WebKitMemoryPressureSettings* MemoryBound() {
     // Half of what there is, so a page never takes the whole machine; never so little
     // that a big game cannot run.
-    guint64 bound = std::max(AvailableMemory() / 2, kMinKillThreshold);
+    guint64 available = AvailableMemory();
+    guint64 bound = std::max(available / 2, kMinKillThreshold);
+    // WebKit measures a web process by walking its memory map (/proc/self/smaps): 15 ms
+    // on the sign-in page, more as a game grows; measuring every second was most of
+    // the program's idle CPU. It measures often enough that a page's script, which can
+    // take about 1 GB a second, cannot fill the room above the bound in between; not
+    // below a second (WebKit reuses a measure that long), not above WebKit's own 30 s.
+    double room = double(available > bound ? available - bound : 0);
+    double interval = std::clamp(room / double(kFastestPageGrowthPerSecond), 1.0, 30.0);
     WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(settings, guint(bound >> 20));
     webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
-    webkit_memory_pressure_settings_set_poll_interval(settings, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(settings, interval);
     return settings;
 }
 
