@@ -8,6 +8,8 @@
 #include "platform/gtk/window_impl.h"
 
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <signal.h>
 
 #include <unistd.h>
 
@@ -27,6 +29,13 @@ int OnDisplayLost(Display* display) {
     std::fprintf(stderr, "veilpane: lost the connection to the X display %s; exiting\n",
                  display ? DisplayString(display) : "");
     _exit(1);
+}
+
+// The session ends the program (logging out, Ctrl+C where it was started): as a close,
+// at any moment of start-up, whether the pages have started or not.
+gboolean OnTerminationSignal(gpointer signal) {
+    AfxPostQuitMessage(128 + GPOINTER_TO_INT(signal));
+    return G_SOURCE_CONTINUE;
 }
 
 } // namespace
@@ -188,6 +197,8 @@ int AfxWinMain(int argc, char** argv) {
     XSetIOErrorHandler(OnDisplayLost);
     if (std::optional<int> exitCode = vp::HandOverToRunningCopy())
         return *exitCode;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(signal, OnTerminationSignal, GINT_TO_POINTER(signal));
     if (app->InitInstance()) {
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         if (!g_quitting) {

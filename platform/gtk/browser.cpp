@@ -81,7 +81,7 @@ const char* WhyNotWhole(const std::string& path) {
 // On the main thread: WebKit's libraries set up GTK types as they load.
 Engine* OpenEngine() {
     FinishLoadingEngineLibraries();
-    static const Host host{AfxPostQuitMessage, WhyNoSandbox};
+    static const Host host{WhyNoSandbox};
     char* program = g_file_read_link("/proc/self/exe", nullptr);
     char* folder = g_path_get_dirname(program ? program : "/");
     g_free(program);

@@ -3,6 +3,7 @@
 // asked for, and the close button ends the program as usual.
 #include "faults/launcher_run.h"
 
+#include <signal.h>
 #include <sstream>
 
 namespace vptest::faults {
@@ -55,6 +56,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenEngine{"WithoutEntryPoint", "veilpane_with_foreign_engine",
                                  "it is not Veilpane's browser engine"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The session ends the program as a close whether its pages have started or not (here
+// they never do): its own exit with the signal's code, its windows and children gone.
+class EndedBySession : public LauncherRun, public testing::WithParamInterface<int> {};
+
+TEST_P(EndedBySession, BeforeTheEngineIsInAsAfter) {
+    std::string program = std::string(ENGINE_TEST_PROGRAMS) + "/veilpane_with_missing_engine";
+    Launch("/client_login.html", {"sh", "-c", "exec \"$0\"", program});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitUntil([&] {
+        return App().Stderr().find("browser engine") != std::string::npos;
+    })) << App().Stderr();
+    ASSERT_EQ(kill(App().Pid(), GetParam()), 0);
+    auto code = App().WaitForExit(15s);
+    ASSERT_TRUE(code) << "the program did not end; stderr:\n" << App().Stderr();
+    EXPECT_EQ(*code, 128 + GetParam());
+    EXPECT_FALSE(App().EndedBySignal()) << "the signal's default action ended the program";
+    std::vector<pid_t> left = App().WaitForNoDescendants(20s);
+    EXPECT_TRUE(left.empty()) << "left behind:\n" << DescribeProcesses(left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySession, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
 
 } // namespace
 } // namespace vptest::faults

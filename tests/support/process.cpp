@@ -201,6 +201,7 @@ bool Process::Running() {
     pid_t r = waitpid(m_pid, &status, WNOHANG);
     if (r == m_pid) {
         m_exitCode = DecodeStatus(status);
+        m_endedBySignal = WIFSIGNALED(status);
         return false;
     }
     return r == 0;

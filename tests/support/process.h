@@ -50,6 +50,8 @@ public:
     // is still running at the deadline.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     std::optional<int> ExitCode() const { return m_exitCode; }
+    // Whether a signal ended it, rather than its own exit.
+    bool EndedBySignal() const { return m_endedBySignal; }
 
     // SIGTERM to it and everything in its session, then SIGKILL to whatever is left after grace.
     void Kill(std::chrono::milliseconds grace = 3s);
@@ -69,6 +71,7 @@ private:
     TempDir m_output;
     pid_t m_pid = -1;
     std::optional<int> m_exitCode;
+    bool m_endedBySignal = false;
 };
 
 // The command line of a process, for messages ("pid 123: /usr/libexec/...").

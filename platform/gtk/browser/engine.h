@@ -58,8 +58,6 @@ protected:
 
 // What the engine needs of the program.
 struct Host {
-    // Ends the program with this code (on SIGTERM, SIGINT, SIGHUP).
-    void (*postQuit)(int exitCode);
     // Why pages cannot run in WebKit's sandbox here, or "" when they can.
     const char* (*whyNoSandbox)();
 };

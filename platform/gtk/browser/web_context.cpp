@@ -4,7 +4,6 @@
 #include "platform/gtk/browser/web_context.h"
 
 #include <fcntl.h>
-#include <glib-unix.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,11 +250,6 @@ void EndWebProcesses() {
     }
 }
 
-gboolean OnTerminationSignal(gpointer signal) {
-    g_host.postQuit(128 + GPOINTER_TO_INT(signal));
-    return G_SOURCE_CONTINUE;
-}
-
 WebKitWebContext* MakeContext() {
     std::string data = std::string(g_get_user_data_dir()) + "/veilpane";
     std::string cache = std::string(g_get_user_cache_dir()) + "/veilpane";
@@ -285,8 +279,6 @@ WebKitWebContext* MakeContext() {
     g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
 
     std::atexit(EndWebProcesses);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        g_unix_signal_add(signal, OnTerminationSignal, GINT_TO_POINTER(signal));
     return context;
 }
 
