@@ -327,10 +327,12 @@ void SetGeometry(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags) {
 
 void UpdateMapping(WindowImpl* impl) {
     Placement& place = *impl->placement;
-    // An owned window waits for its owner to be on screen: a window manager keeps a
-    // window above its owner only when it already manages the owner as it maps it.
-    bool shown = (impl->style & WS_VISIBLE) && !place.ownedMinimized && !impl->destroying &&
-                 !(impl->owner && (IsMinimized(impl->owner) || !IsMapped(impl->owner)));
+    // An owned window maps after its owner: a window manager keeps a window above its
+    // owner only when it already manages the owner as it maps it. It need not wait for
+    // the owner to be on screen, as the owner's first frame need not wait for it.
+    bool shown =
+        (impl->style & WS_VISIBLE) && !place.ownedMinimized && !impl->destroying &&
+        !(impl->owner && (IsMinimized(impl->owner) || !gtk_widget_get_mapped(impl->owner->widget)));
     GtkWidget* widget = impl->widget;
     if (!shown)
         EndMoveLoop(impl);
@@ -341,6 +343,9 @@ void UpdateMapping(WindowImpl* impl) {
         gtk_window_resize(GTK_WINDOW(widget), impl->cx, impl->cy);
         place.awaitingPlacement = IsWindowManagerRunning();
         gtk_widget_show(widget);
+        // The window manager takes this map while the owned windows are made.
+        if (!impl->owned.empty())
+            gdk_display_flush(gtk_widget_get_display(widget));
     } else if (!shown && gtk_widget_get_visible(widget)) {
         gtk_widget_hide(widget);
     }
