@@ -48,13 +48,14 @@ cairo_region_t* RegionFromAlpha(cairo_surface_t* surface) {
     int height = cairo_image_surface_get_height(surface);
     int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    cairo_region_t* region = cairo_region_create();
     bool hasAlpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
     if (!hasAlpha) {
         cairo_rectangle_int_t all{0, 0, width, height};
-        cairo_region_union_rectangle(region, &all);
-        return region;
+        return cairo_region_create_rectangle(&all);
     }
+    // The runs of each row, made a region at once: adding them one by one costs as many
+    // passes over the region as there are runs, on the way to the first frame.
+    std::vector<cairo_rectangle_int_t> runs;
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
         int x = 0;
@@ -64,13 +65,11 @@ cairo_region_t* RegionFromAlpha(cairo_surface_t* surface) {
             int start = x;
             while (x < width && (row[x] >> 24) != 0)
                 ++x;
-            if (x > start) {
-                cairo_rectangle_int_t run{start, y, x - start, 1};
-                cairo_region_union_rectangle(region, &run);
-            }
+            if (x > start)
+                runs.push_back({start, y, x - start, 1});
         }
     }
-    return region;
+    return cairo_region_create_rectangles(runs.data(), int(runs.size()));
 }
 
 cairo_region_t* RegionOfVisibleChildren(WindowImpl* impl, int scale) {
