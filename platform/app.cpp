@@ -29,3 +29,11 @@ END_MESSAGE_MAP()
 CWinApp* AfxGetApp() {
     return g_app;
 }
+
+void vp::ReleaseMainWindowRole(CWnd* wnd) {
+    CWinApp* app = AfxGetApp();
+    if (app && wnd && app->m_pMainWnd == wnd) {
+        app->m_pMainWnd = nullptr;
+        AfxPostQuitMessage(0);
+    }
+}

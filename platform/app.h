@@ -43,3 +43,11 @@ class CShellManager {};
 
 // Runs the application object's start-up; the executable's main calls it.
 int AfxWinMain(int argc, char** argv);
+
+namespace vp {
+
+// The backends', as a window is destroyed: the main window gives up its role, and the
+// application quits.
+void ReleaseMainWindowRole(CWnd* wnd);
+
+} // namespace vp

@@ -72,11 +72,7 @@ bool IsQuitting() {
 }
 
 void OnWindowDestroyed(WindowImpl* impl) {
-    CWinApp* app = AfxGetApp();
-    if (app && impl->wnd && app->m_pMainWnd == impl->wnd) {
-        app->m_pMainWnd = nullptr;
-        AfxPostQuitMessage(0);
-    }
+    ReleaseMainWindowRole(impl->wnd);
 }
 
 void BringMainWindowForward() {

@@ -99,11 +99,7 @@ bool IsQuitting() {
 }
 
 void OnWindowDestroyed(WindowImpl* impl) {
-    CWinApp* app = AfxGetApp();
-    if (app && impl->wnd && app->m_pMainWnd == impl->wnd) {
-        app->m_pMainWnd = nullptr;
-        AfxPostQuitMessage(0);
-    }
+    ReleaseMainWindowRole(impl->wnd);
     for (ModalLoop* loop : g_loops) {
         if (loop && static_cast<CWnd*>(loop->dialog) == impl->wnd)
             EndModalLoop(loop->dialog);

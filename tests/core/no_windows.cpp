@@ -10,6 +10,7 @@ bool core_test::controlsCanBeMade = true;
 std::vector<std::unique_ptr<WindowImpl>> core_test::controls;
 IDispatch* core_test::controlDispatch = nullptr;
 int core_test::blocksFreed = 0;
+std::vector<int> core_test::quits;
 
 WindowIdentity& vp::Identity(HWND hwnd) {
     return *hwnd;
@@ -30,6 +31,10 @@ HWND vp::CreateActiveXControl(HWND dialog, UINT id, const char* classId, int x, 
     control->place = RECT{x, y, x + cx, y + cy};
     control->style = style;
     return control.get();
+}
+
+void AfxPostQuitMessage(int exitCode) {
+    core_test::quits.push_back(exitCode);
 }
 
 LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM) {

@@ -33,5 +33,7 @@ extern std::vector<std::unique_ptr<WindowImpl>> controls;
 extern IDispatch* controlDispatch;
 // How many memory blocks have been freed.
 extern int blocksFreed;
+// The exit codes AfxPostQuitMessage was asked for, in order.
+extern std::vector<int> quits;
 
 } // namespace core_test

@@ -2,6 +2,7 @@
 // object takes it over, which frees ours and nothing else; CreateControl makes a hosted
 // control where it was asked and binds it, or refuses and leaves nothing bound; owner
 // draw reaches the control its id names.
+#include "platform/app.h"
 #include "platform/window_identity.h"
 #include "tests/core/no_windows.h"
 
@@ -202,3 +203,20 @@ TEST_F(Identity, OwnerDrawReachesTheControlItsIdNames) {
 }
 
 } // namespace
+
+// Destroying the main window quits the application once; any other window, nothing.
+TEST(MainWindowRole, GoesWithTheMainWindowAndQuitsOnce) {
+    CWinApp app;
+    CWnd main;
+    CWnd other;
+    app.m_pMainWnd = &main;
+    core_test::quits.clear();
+    vp::ReleaseMainWindowRole(&other);
+    vp::ReleaseMainWindowRole(nullptr);
+    EXPECT_EQ(app.m_pMainWnd, &main);
+    EXPECT_TRUE(core_test::quits.empty());
+    vp::ReleaseMainWindowRole(&main);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    vp::ReleaseMainWindowRole(&main);
+    EXPECT_EQ(core_test::quits, std::vector<int>{0});
+}
