@@ -2,6 +2,9 @@
 // and the OK and Cancel that end them.
 #include "platform/dialog.h"
 #include "platform/app.h"
+#include "platform/resources.h"
+
+#include <cstdio>
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -10,6 +13,16 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_p
 CDialog::~CDialog() {
     if (m_hWnd)
         CWnd::DestroyWindow();
+}
+
+bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
+    const DialogTemplate* dialog = FindDialogTemplate(m_nIDTemplate);
+    if (!dialog) {
+        std::fprintf(stderr, "veilpane: dialog template %u is missing from the build\n",
+                     m_nIDTemplate);
+        return false;
+    }
+    return CreateFromTemplate(*dialog, owner, modal);
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {

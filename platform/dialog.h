@@ -3,6 +3,8 @@
 
 #include "platform/window.h"
 
+struct DialogTemplate;
+
 class CDataExchange {
 public:
     CDataExchange(CWnd* dialog, BOOL saveAndValidate)
@@ -43,7 +45,10 @@ protected:
 
 private:
     friend struct WindowImpl;
+    // Its template, or a line on standard error saying that it is missing; then the window.
     bool CreateFromTemplate(CWnd* owner, bool modal);
+    // The backend's: the window and its controls as the template describes them.
+    bool CreateFromTemplate(const DialogTemplate& dialog, CWnd* owner, bool modal);
     // The backend's part of DoModal: no loop starts once the application is quitting; a
     // loop runs until EndModalLoop or until the dialog goes.
     static bool CanRunModalLoop();

@@ -12,15 +12,9 @@ struct ModalLoop {
     GMainLoop* loop;
 };
 
-bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
-    const DialogTemplate* dialog = FindDialogTemplate(m_nIDTemplate);
-    if (!dialog) {
-        std::fprintf(stderr, "veilpane: dialog template %u is missing from the build\n",
-                     m_nIDTemplate);
-        return false;
-    }
+bool CDialog::CreateFromTemplate(const DialogTemplate& dialog, CWnd* owner, bool modal) {
     m_bModal = modal;
-    WindowImpl* impl = vp::CreateTopLevel(this, *dialog, owner ? owner->m_hWnd : nullptr);
+    WindowImpl* impl = vp::CreateTopLevel(this, dialog, owner ? owner->m_hWnd : nullptr);
     if (modal)
         vp::OpenBrowserAfterFirstFrameOf(impl);
     CREATESTRUCT create{impl->x, impl->y, impl->cx, impl->cy, impl->style, impl->exStyle};
@@ -28,7 +22,7 @@ bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
         DestroyWindow();
         return false;
     }
-    for (const DialogControlTemplate& control : dialog->controls) {
+    for (const DialogControlTemplate& control : dialog.controls) {
         if (!m_hWnd)
             return false;
         int x = DialogUnitsToPixelsX(control.x), y = DialogUnitsToPixelsY(control.y);

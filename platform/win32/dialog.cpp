@@ -4,27 +4,19 @@
 #include "platform/resources.h"
 #include "platform/win32/window_impl.h"
 
-#include <cstdio>
-
-bool CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
-    const DialogTemplate* dialog = FindDialogTemplate(m_nIDTemplate);
-    if (!dialog) {
-        std::fprintf(stderr, "veilpane: dialog template %u is missing from the build\n",
-                     m_nIDTemplate);
-        return false;
-    }
+bool CDialog::CreateFromTemplate(const DialogTemplate& dialog, CWnd* owner, bool modal) {
     if (m_hWnd)
         return false;
     m_bModal = modal;
     native::DialogLayout layout;
-    layout.style = dialog->style;
-    layout.exStyle = dialog->exStyle;
-    layout.cx = dialog->cx;
-    layout.cy = dialog->cy;
-    layout.caption = dialog->caption ? dialog->caption : u"";
-    layout.font = dialog->font ? dialog->font : u"";
-    layout.pointSize = dialog->pointSize;
-    for (const DialogControlTemplate& control : dialog->controls) {
+    layout.style = dialog.style;
+    layout.exStyle = dialog.exStyle;
+    layout.cx = dialog.cx;
+    layout.cy = dialog.cy;
+    layout.caption = dialog.caption ? dialog.caption : u"";
+    layout.font = dialog.font ? dialog.font : u"";
+    layout.pointSize = dialog.pointSize;
+    for (const DialogControlTemplate& control : dialog.controls) {
         if (control.kind == ControlKind::PushButton)
             layout.buttons.push_back(
                 native::ButtonLayout{control.id, control.text ? control.text : u"", control.x,

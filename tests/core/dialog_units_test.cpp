@@ -1,10 +1,12 @@
 // Dialog templates keep dialog units; the layer turns them into pixels with fixed base
 // units (6 x 13 pixels per 4 x 8 units), rounding to the nearest pixel as MulDiv does.
+#include "platform/dialog.h"
 #include "platform/resources.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +84,16 @@ TEST(DialogTemplates, HostTheBrowsersAndButtonsInTabOrderInsideTheirWindows) {
 TEST(DialogTemplates, UnknownNumberHasNoTemplate) {
     EXPECT_EQ(FindDialogTemplate(131), nullptr);
     EXPECT_EQ(FindDialogTemplate(0), nullptr);
+}
+
+// A dialog whose template is missing makes no window and says which one, once.
+TEST(DialogTemplates, AMissingOneIsNamedAndMakesNoWindow) {
+    CDialog dialog(131, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(dialog.Create(131, nullptr));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "veilpane: dialog template 131 is missing from the build\n");
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ int CWinApp::ExitInstance() {
     return 0;
 }
 
-bool CDialog::CreateFromTemplate(CWnd*, bool) {
+bool CDialog::CreateFromTemplate(const DialogTemplate&, CWnd*, bool) {
     return false;
 }
 bool CDialog::CanRunModalLoop() {
