@@ -57,7 +57,12 @@ public:
     ~CBrush() { DeleteObject(m_hObject); }
     CBrush(const CBrush&) = delete;
     CBrush& operator=(const CBrush&) = delete;
-    BOOL CreateSolidBrush(COLORREF color);
+    BOOL CreateSolidBrush(COLORREF color) {
+        if (m_hObject)
+            return FALSE;
+        m_hObject = ::CreateSolidBrush(color);
+        return m_hObject != nullptr;
+    }
     operator HBRUSH() const { return m_hObject; }
     HBRUSH GetSafeHandle() const { return m_hObject; }
 

@@ -77,7 +77,12 @@ public:
     Graphics& operator=(const Graphics&) = delete;
 
     Status SetSmoothingMode(SmoothingMode mode);
-    Status DrawImage(Image* image, INT x, INT y, INT width, INT height);
+    Status DrawImage(Image* image, INT x, INT y, INT width, INT height) {
+        if (!image)
+            return InvalidParameter;
+        return DrawImage(image, Rect{x, y, width, height}, 0, 0, INT(image->GetWidth()),
+                         INT(image->GetHeight()), UnitPixel);
+    }
     Status DrawImage(Image* image, const Rect& destination, INT srcX, INT srcY, INT srcWidth,
                      INT srcHeight, Unit unit, const void* attributes = nullptr);
 

@@ -144,10 +144,3 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     cairo_restore(cr);
     return 1;
 }
-
-BOOL CBrush::CreateSolidBrush(COLORREF color) {
-    if (m_hObject)
-        return FALSE;
-    m_hObject = ::CreateSolidBrush(color);
-    return m_hObject != nullptr;
-}

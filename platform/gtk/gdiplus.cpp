@@ -145,13 +145,6 @@ Status Graphics::SetSmoothingMode(SmoothingMode mode) {
     return Ok;
 }
 
-Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
-    if (!image)
-        return InvalidParameter;
-    return DrawImage(image, Rect{x, y, width, height}, 0, 0, INT(image->GetWidth()),
-                     INT(image->GetHeight()), UnitPixel);
-}
-
 Status Graphics::DrawImage(Image* image, const Rect& destination, INT srcX, INT srcY, INT srcWidth,
                            INT srcHeight, Unit unit, const void*) {
     cairo_t* cr = m_impl->cr;

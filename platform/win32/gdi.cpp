@@ -94,13 +94,6 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     return 1;
 }
 
-BOOL CBrush::CreateSolidBrush(COLORREF color) {
-    if (m_hObject)
-        return FALSE;
-    m_hObject = ::CreateSolidBrush(color);
-    return m_hObject != nullptr;
-}
-
 namespace Gdiplus {
 
 // A decoded picture and a drawing surface of GDI+ itself.
@@ -187,13 +180,6 @@ Graphics::~Graphics() = default;
 Status Graphics::SetSmoothingMode(SmoothingMode mode) {
     return m_impl->graphics ? Status(native::SetSmoothing(m_impl->graphics, mode))
                             : InvalidParameter;
-}
-
-Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
-    if (!image)
-        return InvalidParameter;
-    return DrawImage(image, Rect{x, y, width, height}, 0, 0, INT(image->GetWidth()),
-                     INT(image->GetHeight()), UnitPixel);
 }
 
 Status Graphics::DrawImage(Image* image, const Rect& destination, INT srcX, INT srcY, INT srcWidth,
