@@ -1,207 +1,17 @@
-// The Windows build as a player meets it, under Wine: veilpane.exe on an X server of its
-// own with openbox and xcompmgr, inspected through X and driven by XTest. One Wine prefix
-// serves every test; the tests take turns with it.
-#include "support/demo_platform.h"
-#include "support/shots.h"
-#include "support/skin.h"
-#include "support/wait.h"
-#include "support/x_session.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+// The launcher and the game window of the Windows build under Wine, with Wine's own
+// browser control, which renders nothing.
+#include "wine/wine_fixture.h"
 
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <sstream>
 
 namespace vptest {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kExe = VEILPANE_WIN32_EXE;
-constexpr const char* kGameProbe = VEILPANE_WIN32_GAME_PROBE;
-const fs::path kPrefix = VEILPANE_WINE_PREFIX;
-
-// Where the fore window puts its buttons, in skin pixels.
-struct ButtonPlace {
-    const char* picture;
-    int x, y;
-};
-constexpr ButtonPlace kMinimize{"minimize.png", kMinimizeRect.x, kMinimizeRect.y};
-constexpr ButtonPlace kClose{"close.png", kCloseRect.x, kCloseRect.y};
-
-Environment WineEnvironment() {
-    return {{"WINEPREFIX", kPrefix.string()}, {"WINEDEBUG", "-all"}};
-}
-
-// Runs a Wine tool in the prefix to its end.
-std::optional<int> RunWine(std::vector<std::string> argv, std::chrono::milliseconds timeout) {
-    Environment env = WineEnvironment();
-    env["DISPLAY"] = std::nullopt;
-    Process tool(std::move(argv), env);
-    std::optional<int> code = tool.WaitForExit(timeout);
-    if (!code)
-        tool.Kill();
-    return code;
-}
-
-// The prefix is made by the first test that needs it: `wineboot -i`, some 20 seconds.
-void EnsurePrefix() {
-    static bool ready = false;
-    if (ready)
-        return;
-    fs::create_directories(kPrefix.parent_path());
-    int lock = open((kPrefix.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    flock(lock, LOCK_EX);
-    if (!fs::exists(kPrefix / "system.reg")) {
-        std::optional<int> code = RunWine({"wineboot", "-i"}, 180s);
-        RunWine({"wineserver", "-w"}, 60s);
-        if (code != 0 || !fs::exists(kPrefix / "system.reg")) {
-            close(lock);
-            FAIL() << "wineboot -i could not make the Wine prefix " << kPrefix;
-        }
-    }
-    close(lock);
-    ready = true;
-}
-
-// The Windows user's profile folder in the prefix (drive_c/users/<name>).
-fs::path UserProfile() {
-    for (const auto& entry : fs::directory_iterator(kPrefix / "drive_c" / "users")) {
-        if (entry.path().filename() != "Public" && entry.is_directory())
-            return entry.path();
-    }
-    return {};
-}
-
-fs::path SettingsFile() {
-    return UserProfile() / "AppData" / "Roaming" / "Veilpane" / "veilpane.conf";
-}
-
-fs::path StateFile() {
-    return UserProfile() / "AppData" / "Roaming" / "Veilpane" / "state.conf";
-}
-
-fs::path LogFile() {
-    return UserProfile() / "AppData" / "Local" / "Veilpane" / "veilpane.log";
-}
-
-class WineLauncher : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(kExe)) << kExe << " is missing: build it with scripts/build-windows";
-        ASSERT_TRUE(Skin().Loaded()) << "cannot read res/png/skin.png";
-        ASSERT_NO_FATAL_FAILURE(EnsurePrefix());
-    }
-
-    void TearDown() override {
-        if (m_app && m_app->Running())
-            m_app->Kill();
-        // Nothing of this test's Wine outlives it: the next test has another display.
-        RunWine({"wineserver", "-k"}, 30s);
-        RunWine({"wineserver", "-w"}, 30s);
-    }
-
-    // The launcher on a desktop of its own, pointed at the demo platform, until its skin
-    // shows. A login address may be given to the settings file instead.
-    void Start(const std::optional<std::string>& loginUrl = std::nullopt,
-               const Environment& extra = {}) {
-        m_session =
-            std::make_unique<XSession>(XSessionOptions{.windowManager = true, .compositor = true});
-        m_demo = std::make_unique<DemoPlatform>();
-        fs::create_directories(SettingsFile().parent_path());
-        WriteFile(SettingsFile(), "[platform]\nlogin_url=" +
-                                      loginUrl.value_or(m_demo->Url("/client_login.html")) + "\n");
-        fs::remove(LogFile());
-        Environment env = WineEnvironment();
-        for (const auto& [name, value] : m_session->ClientEnvironment())
-            env[name] = value;
-        for (const auto& [name, value] : extra)
-            env[name] = value;
-        m_app = std::make_unique<Process>(std::vector<std::string>{"wine", kExe}, env);
-        auto window = X().WaitForWindow(
-            [&](XWindow w) { return X().Title(w) == kLauncherTitle && X().Viewable(w); }, 60s);
-        ASSERT_TRUE(window) << "no window titled " << kLauncherTitle << " appeared; stderr:\n"
-                            << m_app->Stderr();
-        m_back = *window;
-        m_firstSeen = Geometry();
-        if (!WaitForSkinOnScreen()) {
-            SaveScreenshot(X(), "not-ready");
-            FAIL() << "the skin did not show on screen; the window is " << ToString(Geometry());
-        }
-    }
-
-    bool WaitForSkinOnScreen() {
-        return WaitUntil(
-            [&] {
-                Rect g = Geometry();
-                return g.width == kSkinWidth && g.height == kSkinHeight &&
-                       SkinOnScreen(X(), {g.x, g.y});
-            },
-            20s);
-    }
-
-    XClient& X() { return m_session->X(); }
-    Rect Geometry() { return X().Geometry(m_back).value_or(Rect{}); }
-
-    // The launcher's windows from the bottom of the stack to the top.
-    std::vector<XWindow> Stacking() {
-        std::vector<XWindow> windows;
-        for (XWindow w : X().ClientWindows()) {
-            std::vector<std::string> wmClass = X().WmClass(w);
-            if (!wmClass.empty() && wmClass[0] == "veilpane.exe" && X().Viewable(w))
-                windows.push_back(w);
-        }
-        return windows;
-    }
-
-    // A pixel of each of a button's first three frames (normal, hover, pressed) where all
-    // three are opaque and tell apart, in the button's own coordinates.
-    struct FramePixel {
-        int x = -1, y = -1;
-        uint32_t frames[3] = {};
-    };
-    static FramePixel DistinctFramePixel(const ButtonPlace& button) {
-        PngPixels strip = ReadPng(std::string(VEILPANE_SOURCE_DIR) + "/res/png/" + button.picture);
-        FramePixel found;
-        int q = strip.width / 4;
-        for (int y = 0; y < strip.height && found.x < 0; ++y) {
-            for (int x = 0; x < q && found.x < 0; ++x) {
-                uint32_t f[3];
-                bool usable = true;
-                for (int i = 0; i < 3; ++i) {
-                    f[i] = strip.argb[size_t(y) * size_t(strip.width) + size_t(i * q + x)];
-                    usable = usable && (f[i] >> 24) == 0xFF;
-                }
-                if (usable && ColourDistance(f[0], f[1]) > 24 && ColourDistance(f[1], f[2]) > 24 &&
-                    ColourDistance(f[0], f[2]) > 24) {
-                    found.x = x, found.y = y;
-                    for (int i = 0; i < 3; ++i)
-                        found.frames[i] = f[i] & 0xFFFFFF;
-                }
-            }
-        }
-        return found;
-    }
-
-    bool WaitForPixel(int x, int y, uint32_t colour) {
-        return WaitUntil([&] { return ColourDistance(X().Pixel(x, y), colour) <= 3; }, 5s);
-    }
-
-    std::unique_ptr<XSession> m_session;
-    std::unique_ptr<DemoPlatform> m_demo;
-    std::unique_ptr<Process> m_app;
-    XWindow m_back = 0;
-    Rect m_firstSeen; // the back window's place when it first showed
-};
+constexpr const char* kGameProbe = kWineGameProbe;
 
 TEST_F(WineLauncher, ShowsTheSkinCentredWithPerPixelAlphaAndTheForeWindowOverIt) {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -403,10 +213,8 @@ protected:
         m_session =
             std::make_unique<XSession>(XSessionOptions{.windowManager = true, .compositor = true});
         fs::remove(StateFile());
-        Environment env = WineEnvironment();
-        for (const auto& [name, value] : m_session->ClientEnvironment())
-            env[name] = value;
-        m_app = std::make_unique<Process>(std::vector<std::string>{"wine", kGameProbe, url}, env);
+        m_app = std::make_unique<Process>(std::vector<std::string>{"wine", kGameProbe, url},
+                                          AppEnvironment());
         auto window = X().WaitForWindow(
             [&](XWindow w) { return X().Title(w).rfind("Orlandel", 0) == 0 && X().Viewable(w); },
             60s);
