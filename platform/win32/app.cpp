@@ -28,7 +28,10 @@ bool PreTranslate(const native::Msg& m) {
     auto* target = static_cast<WindowImpl*>(native::LayerOf(m.window));
     if (!target)
         return false;
-    MSG msg{target, m.message, m.wParam, m.lParam, m.time};
+    constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+    // A second right press is a press like the first: what takes those takes it too.
+    UINT message = m.message == WM_RBUTTONDBLCLK ? UINT(WM_RBUTTONDOWN) : m.message;
+    MSG msg{target, message, m.wParam, m.lParam, m.time};
     const native::Msg* previous = g_offered;
     g_offered = &m;
     bool handled = false;
@@ -85,6 +88,10 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
         top = top->parent;
     if (top != m_hWnd)
         return FALSE;
+    // A hosted control sees its keys before the dialog manager: Tab between a page's
+    // fields, Enter in a form, copy and paste are its own.
+    if (vp::TranslateHostedKey(msg->hwnd, *g_offered))
+        return TRUE;
     return native::DialogKey(m_hWnd->native, *g_offered);
 }
 

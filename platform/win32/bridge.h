@@ -126,6 +126,8 @@ void KeybdEvent(unsigned char key, unsigned char scan, std::uint32_t flags);
 unsigned MapKey(unsigned code, unsigned type);
 short KeyState(int key);
 void Sleep(unsigned milliseconds);
+// A clock in milliseconds, for counting in minutes.
+std::uint32_t Milliseconds();
 
 // Drawing: device contexts, DIB sections and brushes.
 void* GetDC(void* window);
@@ -191,8 +193,20 @@ bool InitOle();
 // The control of this class, in-place active over the window's client area; its events
 // go to OnControlEvent with `layer`. Null when it cannot be made, and *why says why.
 void* CreateControl(void* window, const char* classId, void* layer, std::string* why);
+// Closes the control while its windows stand; the container's window goes after.
 void DestroyControl(void* control);
 void* ControlDispatch(void* control);
+// Offers a key message to the control's active object, as the dialog manager's first
+// step; true when the control took it.
+bool TranslateControlKey(void* control, const Msg& msg);
+// The control takes its container's client area again, after the container moved.
+void FillContainer(void* control);
+// Whether two native interfaces are the same object.
+bool SameObject(void* a, void* b);
+// Replaces the control's current document (a blank one) with this page.
+void WriteDocument(void* controlDispatch, const std::u16string& html);
+// The address opens in the user's default browser.
+bool OpenInDefaultBrowser(const std::u16string& address, std::string* why);
 // A call through a native IDispatch, the arguments in reverse order as dispatch passes
 // them; the HRESULT.
 std::int32_t Invoke(void* dispatch, std::int32_t dispid, unsigned short flags,

@@ -5,9 +5,12 @@
 #include <windows.h>
 
 #include <exdisp.h>
+#include <mshtml.h>
 #include <ocidl.h>
 #include <ole2.h>
+#include <shellapi.h>
 
+#include <cstring>
 #include <vector>
 
 namespace native {
@@ -140,12 +143,12 @@ private:
     ULONG m_refs = 1;
 };
 
-// The container's side of one hosted control. The control's window is the dialog's
-// child, as the container's are; the window that stands for it in the layer lies at the
-// same place beneath it.
+// The container's side of one hosted control. The layer's window for the control is
+// its container: the control's own window is that window's child and fills it, so it is
+// above whatever the dialog stacks there and goes wherever the layer moves it.
 class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame {
 public:
-    explicit Site(HWND window) : m_window(window), m_container(::GetParent(window)) {}
+    explicit Site(HWND window) : m_window(window) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (iid == IID_IUnknown || iid == IID_IOleClientSite)
@@ -182,7 +185,7 @@ public:
 
     // IOleWindow, for the in-place site and the frame.
     HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
-        *window = m_container;
+        *window = m_window;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
@@ -209,21 +212,25 @@ public:
     HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return E_NOTIMPL; }
-    // The control asks for a new place in the dialog (put_Left and the others).
-    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT rect) override {
-        ::SetWindowPos(m_window, nullptr, rect->left, rect->top, rect->right - rect->left,
-                       rect->bottom - rect->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Where the control sits is the layer's to say: it always fills its container.
+    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override {
         Fill();
         return S_OK;
     }
 
-    // IOleInPlaceUIWindow and IOleInPlaceFrame: no menus, toolbars or accelerators.
+    // IOleInPlaceUIWindow and IOleInPlaceFrame: no menus or toolbars. The active object
+    // is kept: it must see keys before the dialog manager does.
     HRESULT STDMETHODCALLTYPE GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
     HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override {
         return INPLACE_E_NOTOOLSPACE;
     }
     HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override {
+    HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject* active, LPCOLESTR) override {
+        if (active)
+            active->AddRef();
+        if (m_active)
+            m_active->Release();
+        m_active = active;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override {
@@ -235,15 +242,13 @@ public:
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
-    // The place of the layer's window, in the dialog.
+    // The container's client area.
     RECT Place() const {
         RECT r;
-        ::GetWindowRect(m_window, &r);
-        MapWindowPoints(nullptr, m_container, reinterpret_cast<POINT*>(&r), 2);
+        ::GetClientRect(m_window, &r);
         return r;
     }
 
-    // The control takes the layer's window's place.
     void Fill() {
         IOleInPlaceObject* inPlace = nullptr;
         if (m_object && SUCCEEDED(m_object->QueryInterface(IID_IOleInPlaceObject,
@@ -254,8 +259,22 @@ public:
         }
     }
 
+    // The object that takes keys: the one the control made active, or the control.
+    IOleInPlaceActiveObject* Active() {
+        if (m_active) {
+            m_active->AddRef();
+            return m_active;
+        }
+        IOleInPlaceActiveObject* active = nullptr;
+        if (m_object)
+            m_object->QueryInterface(IID_IOleInPlaceActiveObject,
+                                     reinterpret_cast<void**>(&active));
+        return active;
+    }
+
+    void DropActive() { SetActiveObject(nullptr, nullptr); }
+
     HWND m_window;
-    HWND m_container;
     IOleObject* m_object = nullptr;
     IDispatch* m_dispatch = nullptr;
     Sink* m_sink = nullptr;
@@ -264,6 +283,7 @@ public:
 
 private:
     ~Site() = default;
+    IOleInPlaceActiveObject* m_active = nullptr;
     ULONG m_refs = 1;
 };
 
@@ -296,7 +316,7 @@ void* CreateControl(void* window, const char* classId, void* layer, std::string*
     }
     site->m_object->SetClientSite(site);
     RECT r = site->Place();
-    hr = site->m_object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, site->m_container, &r);
+    hr = site->m_object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, site->m_window, &r);
     if (SUCCEEDED(hr))
         hr = site->m_object->QueryInterface(IID_IDispatch,
                                             reinterpret_cast<void**>(&site->m_dispatch));
@@ -317,10 +337,23 @@ void* CreateControl(void* window, const char* classId, void* layer, std::string*
     return site;
 }
 
+// The control is closed while its windows still stand, and only then cut off: this is
+// the order in which it lets go of its page, its clipboard data and its windows.
 void DestroyControl(void* control) {
     auto* site = static_cast<Site*>(control);
     if (!site)
         return;
+    site->DropActive();
+    if (site->m_object) {
+        IOleInPlaceObject* inPlace = nullptr;
+        if (SUCCEEDED(site->m_object->QueryInterface(IID_IOleInPlaceObject,
+                                                     reinterpret_cast<void**>(&inPlace)))) {
+            inPlace->InPlaceDeactivate();
+            inPlace->Release();
+        }
+        site->m_object->Close(OLECLOSE_NOSAVE);
+        site->m_object->SetClientSite(nullptr);
+    }
     if (site->m_point) {
         site->m_point->Unadvise(site->m_cookie);
         site->m_point->Release();
@@ -331,12 +364,75 @@ void DestroyControl(void* control) {
     }
     if (site->m_dispatch)
         site->m_dispatch->Release();
-    if (site->m_object) {
-        site->m_object->Close(OLECLOSE_NOSAVE);
-        site->m_object->SetClientSite(nullptr);
+    if (site->m_object)
         site->m_object->Release();
-    }
     site->Release();
+}
+
+bool TranslateControlKey(void* control, const Msg& msg) {
+    auto* site = static_cast<Site*>(control);
+    IOleInPlaceActiveObject* active = site ? site->Active() : nullptr;
+    if (!active)
+        return false;
+    MSG m;
+    std::memcpy(&m, msg.raw, sizeof m);
+    bool taken = active->TranslateAccelerator(&m) == S_OK;
+    active->Release();
+    return taken;
+}
+
+void FillContainer(void* control) {
+    if (control)
+        static_cast<Site*>(control)->Fill();
+}
+
+bool SameObject(void* a, void* b) {
+    if (!a || !b)
+        return false;
+    IUnknown* identityA = nullptr;
+    IUnknown* identityB = nullptr;
+    static_cast<IUnknown*>(a)->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identityA));
+    static_cast<IUnknown*>(b)->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identityB));
+    bool same = identityA && identityA == identityB;
+    if (identityA)
+        identityA->Release();
+    if (identityB)
+        identityB->Release();
+    return same;
+}
+
+void WriteDocument(void* controlDispatch, const std::u16string& html) {
+    std::vector<Value> none;
+    Value document;
+    if (FAILED(Invoke(controlDispatch, 203, DISPATCH_PROPERTYGET, none, &document)) ||
+        !document.dispatch)
+        return;
+    IHTMLDocument2* html2 = nullptr;
+    auto* object = static_cast<IDispatch*>(document.dispatch);
+    if (SUCCEEDED(object->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html2)))) {
+        if (SAFEARRAY* lines = SafeArrayCreateVector(VT_VARIANT, 0, 1)) {
+            VARIANT* line = nullptr;
+            if (SUCCEEDED(SafeArrayAccessData(lines, reinterpret_cast<void**>(&line)))) {
+                line->vt = VT_BSTR;
+                line->bstrVal = SysAllocString(W(html.c_str()));
+                SafeArrayUnaccessData(lines);
+                html2->write(lines);
+                html2->close();
+            }
+            SafeArrayDestroy(lines);
+        }
+        html2->Release();
+    }
+    object->Release();
+}
+
+bool OpenInDefaultBrowser(const std::u16string& address, std::string* why) {
+    auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", W(address.c_str()), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32)
+        return true;
+    *why = ErrorText(std::uint32_t(GetLastError()));
+    return false;
 }
 
 void* ControlDispatch(void* control) {

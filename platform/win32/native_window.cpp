@@ -41,6 +41,17 @@ void Attach(HWND hwnd, void* layer) {
     SetPropW(hwnd, kProcProp, reinterpret_cast<HANDLE>(previous));
 }
 
+// The focus given to a control's container goes on to the control's own window.
+LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETFOCUS) {
+        if (HWND control = GetWindow(hwnd, GW_CHILD)) {
+            ::SetFocus(control);
+            return 0;
+        }
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 // The dialog is routed to the layer as it is made, before its first message.
 thread_local void* t_creating = nullptr;
 
@@ -126,7 +137,7 @@ void* CreateHostWindow(void* parent, unsigned id, int x, int y, int cx, int cy, 
                        void* layer) {
     static bool registered = [] {
         WNDCLASSW wc{};
-        wc.lpfnWndProc = &DefWindowProcW;
+        wc.lpfnWndProc = &HostProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
         wc.lpszClassName = kHostClass;
@@ -391,8 +402,15 @@ void Wake() {
     PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
 }
 
+// Into the program's own queue, for the window with the focus: through the system, a
+// press stays held in the keyboard's state until a real release.
 void KeybdEvent(unsigned char key, unsigned char scan, std::uint32_t flags) {
-    keybd_event(key, scan, flags, 0);
+    HWND focus = ::GetFocus();
+    if (!focus)
+        return;
+    bool up = flags & KEYEVENTF_KEYUP;
+    LPARAM lParam = 1 | LPARAM(scan) << 16 | (up ? LPARAM(3) << 30 : 0);
+    PostMessageW(focus, up ? WM_KEYUP : WM_KEYDOWN, key, lParam);
 }
 
 unsigned MapKey(unsigned code, unsigned type) {
@@ -405,6 +423,10 @@ short KeyState(int key) {
 
 void Sleep(unsigned milliseconds) {
     ::Sleep(milliseconds);
+}
+
+std::uint32_t Milliseconds() {
+    return GetTickCount();
 }
 
 } // namespace native

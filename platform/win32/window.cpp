@@ -276,8 +276,7 @@ LRESULT InitDialog(WindowImpl* impl) {
 
 void Destroyed(WindowImpl* impl) {
     vp::OnWindowDestroyed(impl);
-    if (impl->releaseControl)
-        impl->releaseControl(impl);
+    vp::ReleaseHostedControl(impl);
     if (impl->parent) {
         auto& siblings = impl->parent->children;
         std::erase(siblings, impl);
@@ -303,6 +302,11 @@ bool native::OnMessage(void* layer, void* window, unsigned message, std::uintptr
         Destroyed(impl);
         return true;
     }
+    // A hosted control is closed while its own window, our window's child, still stands.
+    if (message == WM_DESTROY)
+        vp::ReleaseHostedControl(impl);
+    if (message == WM_TIMER && vp::OnHostedControlTimer(impl, wParam))
+        return true;
     if (!impl->wnd || message == WM_SETICON)
         return false;
     if (message == WM_INITDIALOG) {

@@ -12,9 +12,8 @@ class CDialog;
 struct WindowImpl : WindowIdentity {
     void* native = nullptr;
     bool pushButton = false;
-    // The hosted control's own object, released with the window.
-    void (*releaseControl)(WindowImpl* impl) = nullptr;
-    void* controlSite = nullptr;
+    // The hosted control's own object, released as the window goes.
+    struct HostedControl* hosted = nullptr;
     HICON iconBig = nullptr;
     HICON iconSmall = nullptr;
 
@@ -58,5 +57,11 @@ bool IsQuitting();
 // Runs the dialog's own message loop until it ends or the application quits.
 void RunModalLoop(CDialog* dialog);
 void EndModalLoop(CDialog* dialog);
+
+// A hosted control: closed as its window is destroyed, and the timers it set.
+void ReleaseHostedControl(WindowImpl* impl);
+bool OnHostedControlTimer(WindowImpl* impl, UINT_PTR id);
+// Offers a key to the hosted control of this window, if it has one.
+bool TranslateHostedKey(WindowImpl* impl, const native::Msg& msg);
 
 } // namespace vp
