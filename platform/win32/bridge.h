@@ -190,6 +190,8 @@ struct Value {
     void* dispatch = nullptr;
 };
 bool InitOle();
+// At the end: the clipboard's data is rendered for those who paste later, then OLE ends.
+void EndOle();
 // The control of this class, in-place active over the window's client area; its events
 // go to OnControlEvent with `layer`. Null when it cannot be made, and *why says why.
 void* CreateControl(void* window, const char* classId, void* layer, std::string* why);

@@ -293,9 +293,23 @@ std::string Failure(const char* what, HRESULT hr) {
 
 } // namespace
 
+namespace {
+bool g_oleRunning = false;
+}
+
 bool InitOle() {
     static HRESULT hr = OleInitialize(nullptr);
-    return SUCCEEDED(hr);
+    g_oleRunning = SUCCEEDED(hr);
+    return g_oleRunning;
+}
+
+// What a page put on the clipboard stays there once the program has gone.
+void EndOle() {
+    if (!g_oleRunning)
+        return;
+    g_oleRunning = false;
+    OleFlushClipboard();
+    OleUninitialize();
 }
 
 void* CreateControl(void* window, const char* classId, void* layer, std::string* why) {
