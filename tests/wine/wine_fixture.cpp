@@ -87,9 +87,11 @@ Environment WineLauncher::AppEnvironment(const Environment& extra) {
 }
 
 void WineLauncher::Start(const std::optional<std::string>& loginUrl, const Environment& extra) {
-    m_session =
-        std::make_unique<XSession>(XSessionOptions{.windowManager = true, .compositor = true});
-    m_demo = std::make_unique<DemoPlatform>();
+    if (!m_session)
+        m_session =
+            std::make_unique<XSession>(XSessionOptions{.windowManager = true, .compositor = true});
+    if (!m_demo)
+        m_demo = std::make_unique<DemoPlatform>();
     fs::create_directories(SettingsFile().parent_path());
     WriteFile(SettingsFile(), "[platform]\nlogin_url=" +
                                   loginUrl.value_or(m_demo->Url("/client_login.html")) + "\n");

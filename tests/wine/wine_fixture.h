@@ -51,8 +51,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The launcher on a desktop of its own, pointed at the demo platform, until its skin
-    // shows. A login address may be given to the settings file instead.
+    // The launcher on a desktop of its own (or the session made already), pointed at the
+    // demo platform, until its skin shows. A login address may be given to the settings
+    // file instead.
     void Start(const std::optional<std::string>& loginUrl = std::nullopt,
                const Environment& extra = {});
     // Another veilpane.exe on the same desktop, as a player's second start.

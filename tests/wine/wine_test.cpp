@@ -1,5 +1,6 @@
 // The launcher and the game window of the Windows build under Wine, with Wine's own
-// browser control, which renders nothing.
+// browser control, which renders nothing (the hand-off is tried over the stand-in, in
+// standin_test.cpp).
 #include "wine/wine_fixture.h"
 
 #include <X11/keysym.h>
@@ -266,12 +267,6 @@ TEST_F(WineGameWindow, HasTheHostInItsTitleAndKeepsItsZoomAndFullScreenKeys) {
     std::optional<int> code = m_app->WaitForExit(20s);
     ASSERT_TRUE(code) << "the game window did not close";
     EXPECT_EQ(*code, 0);
-}
-
-TEST_F(WineLauncher, SigningInHandsOffToTheGameWindow) {
-    GTEST_SKIP() << "Debian packages no HTML engine for Wine: the sign-in page never renders "
-                    "and NavigateComplete2 and DocumentComplete never fire, so the hand-off "
-                    "to the game window can only be tried on Windows";
 }
 
 } // namespace
