@@ -97,6 +97,11 @@ bool SetLayeredAttributes(void* window, std::uint32_t key, unsigned char alpha,
 bool UpdateLayered(void* window, void* screenDC, const int* destination, const int* size,
                    void* sourceDC, const int* sourcePoint, std::uint32_t key, std::uint32_t blend,
                    std::uint32_t flags);
+// The window's shape becomes the union of its visible children.
+void ClipToChildren(void* window);
+// Draws, under a child of an owned window, the picture its owner last showed with
+// UpdateLayered at that place on screen.
+void DrawOwnerPictureUnder(void* child, void* dc, Rect rect);
 bool SetTimer(void* window, std::uintptr_t id, unsigned elapse);
 bool KillTimer(void* window, std::uintptr_t id);
 bool TrackMouse(void* window, std::uint32_t flags, std::uint32_t hoverTime);

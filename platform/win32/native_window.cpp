@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <map>
 
 namespace native {
 namespace {
@@ -18,6 +19,8 @@ HWND H(void* window) {
     return static_cast<HWND>(window);
 }
 
+void ForgetPicture(HWND window);
+
 LRESULT CALLBACK LayerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     void* layer = GetPropW(hwnd, kLayerProp);
     auto original = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kProcProp));
@@ -27,6 +30,7 @@ LRESULT CALLBACK LayerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         result = original ? CallWindowProcW(original, hwnd, message, wParam, lParam)
                           : DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
+        ForgetPicture(hwnd);
         RemovePropW(hwnd, kLayerProp);
         RemovePropW(hwnd, kProcProp);
         if (original)
@@ -310,6 +314,84 @@ bool SetLayeredAttributes(void* window, std::uint32_t key, unsigned char alpha,
     return SetLayeredWindowAttributes(H(window), key, alpha, flags) != FALSE;
 }
 
+namespace {
+
+// The picture each layered window last showed, for the windows it owns to draw on.
+std::map<HWND, HBITMAP> g_pictures;
+
+void KeepPicture(HWND window, HDC source, POINT from, SIZE size) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!copy)
+        return;
+    HDC dc = CreateCompatibleDC(source);
+    HGDIOBJ previous = ::SelectObject(dc, copy);
+    BitBlt(dc, 0, 0, size.cx, size.cy, source, from.x, from.y, SRCCOPY);
+    ::SelectObject(dc, previous);
+    ::DeleteDC(dc);
+    HBITMAP& slot = g_pictures[window];
+    if (slot)
+        ::DeleteObject(slot);
+    slot = copy;
+}
+
+void ForgetPicture(HWND window) {
+    auto found = g_pictures.find(window);
+    if (found == g_pictures.end())
+        return;
+    ::DeleteObject(found->second);
+    g_pictures.erase(found);
+}
+
+} // namespace
+
+void ClipToChildren(void* window) {
+    RECT frame;
+    ::GetWindowRect(H(window), &frame);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    for (HWND child = GetWindow(H(window), GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        // Shown or not with the window itself: a child of a hidden window is not visible.
+        if (!(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        RECT r;
+        ::GetWindowRect(child, &r);
+        HRGN part = CreateRectRgn(r.left - frame.left, r.top - frame.top, r.right - frame.left,
+                                  r.bottom - frame.top);
+        CombineRgn(shape, shape, part, RGN_OR);
+        ::DeleteObject(part);
+    }
+    // The system owns the region from here on.
+    SetWindowRgn(H(window), shape, TRUE);
+}
+
+void DrawOwnerPictureUnder(void* child, void* dc, Rect rect) {
+    HWND owner = GetWindow(GetAncestor(H(child), GA_ROOT), GW_OWNER);
+    auto found = g_pictures.find(owner);
+    if (found == g_pictures.end())
+        return;
+    RECT ownerRect;
+    ::GetWindowRect(owner, &ownerRect);
+    POINT origin{rect.left, rect.top};
+    ClientToScreen(H(child), &origin);
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    RECT target{rect.left, rect.top, rect.right, rect.bottom};
+    ::FillRect(static_cast<HDC>(dc), &target, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    HDC source = CreateCompatibleDC(static_cast<HDC>(dc));
+    HGDIOBJ previous = ::SelectObject(source, found->second);
+    BLENDFUNCTION over{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    GdiAlphaBlend(static_cast<HDC>(dc), rect.left, rect.top, width, height, source,
+                  origin.x - ownerRect.left, origin.y - ownerRect.top, width, height, over);
+    ::SelectObject(source, previous);
+    ::DeleteDC(source);
+}
+
 bool UpdateLayered(void* window, void* screenDC, const int* destination, const int* size,
                    void* sourceDC, const int* sourcePoint, std::uint32_t key, std::uint32_t blend,
                    std::uint32_t flags) {
@@ -323,9 +405,13 @@ bool UpdateLayered(void* window, void* screenDC, const int* destination, const i
         src = POINT{sourcePoint[0], sourcePoint[1]};
     BLENDFUNCTION b;
     std::memcpy(&b, &blend, sizeof b);
-    return UpdateLayeredWindow(H(window), static_cast<HDC>(screenDC), destination ? &dst : nullptr,
-                               size ? &sz : nullptr, static_cast<HDC>(sourceDC),
-                               sourcePoint ? &src : nullptr, key, &b, flags) != FALSE;
+    bool shown =
+        UpdateLayeredWindow(H(window), static_cast<HDC>(screenDC), destination ? &dst : nullptr,
+                            size ? &sz : nullptr, static_cast<HDC>(sourceDC),
+                            sourcePoint ? &src : nullptr, key, &b, flags) != FALSE;
+    if (shown && sourceDC && size)
+        KeepPicture(H(window), static_cast<HDC>(sourceDC), src, sz);
+    return shown;
 }
 
 bool SetTimer(void* window, std::uintptr_t id, unsigned elapse) {

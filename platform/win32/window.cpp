@@ -12,6 +12,7 @@ namespace {
 
 constexpr UINT WM_CTLCOLORBTN = 0x0135;
 constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 
 bool IsCtlColor(UINT message) {
     return message == WM_CTLCOLORDLG || message == WM_CTLCOLORBTN || message == WM_CTLCOLORSTATIC;
@@ -219,8 +220,19 @@ CWnd* CWnd::GetFocus() {
     return impl ? impl->wnd : &foreign;
 }
 
+// A colour key would also key out a page's pixels of that colour and leave the key's
+// colour in the half-transparent edges of the buttons: the window's shape is its visible
+// controls instead, and its buttons are drawn over the skin beneath.
 BOOL CWnd::SetLayeredWindowAttributes(COLORREF key, BYTE alpha, DWORD flags) {
-    return m_hWnd && native::SetLayeredAttributes(m_hWnd->native, key, alpha, flags);
+    if (!m_hWnd)
+        return FALSE;
+    if (flags != LWA_COLORKEY)
+        return native::SetLayeredAttributes(m_hWnd->native, key, alpha, flags);
+    m_hWnd->clipToControls = true;
+    native::SetLong(m_hWnd->native, GWL_EXSTYLE,
+                    native::GetLong(m_hWnd->native, GWL_EXSTYLE) & ~WS_EX_LAYERED);
+    native::ClipToChildren(m_hWnd->native);
+    return TRUE;
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, std::nullptr_t) {
@@ -307,6 +319,8 @@ bool native::OnMessage(void* layer, void* window, unsigned message, std::uintptr
         vp::ReleaseHostedControl(impl);
     if (message == WM_TIMER && vp::OnHostedControlTimer(impl, wParam))
         return true;
+    if (message == WM_WINDOWPOSCHANGED && impl->parent && impl->parent->clipToControls)
+        native::ClipToChildren(impl->parent->native);
     if (!impl->wnd || message == WM_SETICON)
         return false;
     if (message == WM_INITDIALOG) {
@@ -335,6 +349,9 @@ bool native::OnMessage(void* layer, void* window, unsigned message, std::uintptr
         dc.native = d.dc;
         item.hDC = &dc;
         item.rcItem = RECT{d.left, d.top, d.right, d.bottom};
+        if (impl->clipToControls)
+            native::DrawOwnerPictureUnder(d.item, d.dc,
+                                          native::Rect{d.left, d.top, d.right, d.bottom});
         l = reinterpret_cast<LPARAM>(&item);
     } else if (message == WM_COMMAND) {
         l = reinterpret_cast<LPARAM>(LayerWindow(reinterpret_cast<void*>(lParam)));

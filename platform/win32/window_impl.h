@@ -14,6 +14,8 @@ struct WindowImpl : WindowIdentity {
     bool pushButton = false;
     // The hosted control's own object, released as the window goes.
     struct HostedControl* hosted = nullptr;
+    // A colour-keyed window shows only its visible controls.
+    bool clipToControls = false;
     HICON iconBig = nullptr;
     HICON iconSmall = nullptr;
 

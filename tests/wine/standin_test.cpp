@@ -227,6 +227,47 @@ TEST_F(WineStandIn, NewWindowsForOtherAddressesAreRefused) {
     })) << m_app->Stderr();
 }
 
+// The launcher's fore window has no colour key: its shape is its controls.
+TEST_F(WineStandIn, PagePixelsOfTheKeyColourStayAndTheButtonsEdgesBlendWithTheSkin) {
+    ASSERT_NO_FATAL_FAILURE(StartWithPage("/client_login.html?background=00ff00"));
+    ASSERT_TRUE(WaitUntil([&] { return Find(Log(), "DocumentComplete ") < Log().size(); }))
+        << Describe(Log());
+    // A pure green pixel of the page shows as the page paints it and takes a click.
+    Rect before = Geometry();
+    int x = PageX(400), y = PageY(250);
+    EXPECT_TRUE(WaitForPixel(x, y, 0x00FF00)) << ColourToString(X().Pixel(x, y));
+    X().Click(x, y);
+    EXPECT_TRUE(WaitForLog("mouse WM_LBUTTONDOWN page")) << Describe(Log());
+    EXPECT_EQ(Geometry(), before) << "a click on the page moved the launcher";
+
+    // The strip's half-transparent pixels lie over the skin, as the picture was drawn.
+    Picture shot = SaveScreenshot(X());
+    PngPixels strip = ReadPng(std::string(VEILPANE_SOURCE_DIR) + "/res/png/minimize.png");
+    ASSERT_GT(strip.width, 0);
+    int checked = 0;
+    for (int py = 0; py < strip.height; ++py) {
+        for (int px = 0; px < strip.width / 4; ++px) {
+            uint32_t s = strip.argb[size_t(py) * size_t(strip.width) + size_t(px)];
+            uint32_t a = s >> 24;
+            SkinPixel under = Skin().At(kMinimize.x + px, kMinimize.y + py);
+            if (a < 30 || a > 225 || under.alpha != 255)
+                continue;
+            uint32_t expected = 0;
+            for (int shift : {0, 8, 16}) {
+                uint32_t channel = ((s >> shift) & 0xFF) +
+                                   ((under.premultiplied >> shift) & 0xFF) * (255 - a) / 255;
+                expected |= std::min<uint32_t>(channel, 255) << shift;
+            }
+            uint32_t seen = shot.At(before.x + kMinimize.x + px, before.y + kMinimize.y + py);
+            EXPECT_LE(ColourDistance(seen, expected), 8)
+                << "minimize strip pixel " << px << "," << py << " (alpha " << a << ") shows "
+                << ColourToString(seen) << ", expected " << ColourToString(expected);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
 // The game window on its own, over the stand-in.
 class WineStandInGame : public WineStandIn {
 protected:

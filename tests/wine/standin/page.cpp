@@ -8,6 +8,8 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
+
 namespace standin {
 
 const wchar_t kPageClass[] = L"VeilpaneStandInPage";
@@ -372,6 +374,14 @@ LRESULT Control::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
+        // A page may paint itself any colour: "background=00ff00" in its address.
+        size_t colour = m_url.find(L"background=");
+        if (colour != std::wstring::npos) {
+            unsigned long rgb = std::wcstoul(m_url.c_str() + colour + 11, nullptr, 16);
+            HBRUSH brush = CreateSolidBrush(RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF));
+            FillRect(dc, &paint.rcPaint, brush);
+            DeleteObject(brush);
+        }
         HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
         std::wstring line = !m_written.empty() ? L"Written: " + m_written
