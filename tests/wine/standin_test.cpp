@@ -197,6 +197,33 @@ TEST_F(WineStandIn, AFailedLoadShowsTheProgramsOwnPageAndIsTriedAgainByItself) {
         EXPECT_EQ(line.find("about:blank"), std::string::npos) << line;
 }
 
+TEST_F(WineStandIn, TheErrorPagesRetryTriesAtOnceAndKeepsThePage) {
+    // Three failures: the third waits 8 s, and Retry does not.
+    ASSERT_NO_FATAL_FAILURE(StartWithPage(
+        "/client_login.html?fail=2", {{"VEILPANE_STANDIN_SUBMIT_URL", "about:veilpane-retry"}}));
+    auto failures = [&] {
+        std::vector<std::string> log = Log();
+        return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+            return line.rfind("NavigateError " + m_login, 0) == 0;
+        });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return failures() == 3; }, 15s)) << Describe(Log());
+    ASSERT_TRUE(WaitUntil([&] {
+        return Log().back().rfind("document write", 0) == 0 || Log().back() == "document close";
+    })) << Describe(Log());
+    size_t shown = Log().size();
+    X().Click(PageX(kButton.x), PageY(kButton.y));
+    // The page's Retry is cancelled as a navigation, and the address is asked for at once.
+    EXPECT_TRUE(
+        WaitUntil([&] { return Has(Log(), "BeforeNavigate2 about:veilpane-retry cancelled"); }, 3s))
+        << Describe(Log());
+    EXPECT_TRUE(WaitUntil([&] { return Has(Log(), "DocumentComplete " + m_login); }, 3s))
+        << Describe(Log());
+    std::vector<std::string> log = Log();
+    for (size_t i = shown; i < log.size(); ++i)
+        EXPECT_EQ(log[i].find("NavigateComplete2 about:veilpane-retry"), std::string::npos);
+}
+
 TEST_F(WineStandIn, NewWindowsGoToTheDefaultBrowserForWebAddressesOnly) {
     // The default browser is a script of ours that notes what it was asked to open.
     fs::path bin = fs::path(m_folder.Path()) / "bin";

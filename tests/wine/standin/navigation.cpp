@@ -343,6 +343,9 @@ void Control::Written(const std::wstring& html) {
     m_written = start != std::wstring::npos && end > start ? html.substr(start + 7, end - start - 7)
                                                            : L"untitled";
     ShowParts(false);
+    // A written page keeps one button, as the pages hosts write have (a Retry).
+    if (HWND button = m_parts[int(Part::Button)])
+        ShowWindow(button, SW_SHOWNA);
     if (m_window)
         InvalidateRect(m_window, nullptr, TRUE);
 }
