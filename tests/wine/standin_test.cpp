@@ -200,7 +200,7 @@ TEST_F(WineStandIn, AFailedLoadShowsTheProgramsOwnPageAndIsTriedAgainByItself) {
 TEST_F(WineStandIn, TheErrorPagesRetryTriesAtOnceAndKeepsThePage) {
     // Three failures: the third waits 8 s, and Retry does not.
     ASSERT_NO_FATAL_FAILURE(StartWithPage(
-        "/client_login.html?fail=2", {{"VEILPANE_STANDIN_SUBMIT_URL", "about:veilpane-retry"}}));
+        "/client_login.html?fail=3", {{"VEILPANE_STANDIN_SUBMIT_URL", "about:veilpane-retry"}}));
     auto failures = [&] {
         std::vector<std::string> log = Log();
         return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
