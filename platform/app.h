@@ -49,5 +49,7 @@ namespace vp {
 // The backends', as a window is destroyed: the main window gives up its role, and the
 // application quits.
 void ReleaseMainWindowRole(CWnd* wnd);
+// The backend's: the system starts the program again after a crash, a hang or an update.
+void RegisterForRestart();
 
 } // namespace vp

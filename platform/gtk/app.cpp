@@ -75,6 +75,9 @@ void OnWindowDestroyed(WindowImpl* impl) {
     ReleaseMainWindowRole(impl->wnd);
 }
 
+// The desktops have no service that restarts a program that crashed.
+void RegisterForRestart() {}
+
 void BringMainWindowForward() {
     CWinApp* app = AfxGetApp();
     WindowImpl* impl = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;

@@ -129,6 +129,10 @@ void EndModalLoop(CDialog* dialog) {
 
 } // namespace vp
 
+void vp::RegisterForRestart() {
+    native::RegisterForRestart();
+}
+
 int AfxWinMain(int, char**) {
     CWinApp* app = AfxGetApp();
     if (!app) {

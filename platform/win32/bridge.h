@@ -229,4 +229,7 @@ void OnControlEvent(void* layer, std::int32_t dispid, std::vector<Value>& args);
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
 
+// The system's restart manager starts the program again after a crash, a hang or an update.
+void RegisterForRestart();
+
 } // namespace native

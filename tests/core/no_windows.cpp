@@ -20,6 +20,8 @@ bool vp::IsControlContainerEnabled() {
     return core_test::controlContainer;
 }
 
+void vp::RegisterForRestart() {}
+
 HWND vp::CreateActiveXControl(HWND dialog, UINT id, const char* classId, int x, int y, int cx,
                               int cy, DWORD style) {
     if (!core_test::controlsCanBeMade)
