@@ -4,6 +4,8 @@
 #include "platform/win32/window_impl.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 // A running message loop: a modal dialog's, or the application's with no dialog.
@@ -129,6 +131,54 @@ void EndModalLoop(CDialog* dialog) {
 
 } // namespace vp
 
+namespace {
+
+// A second start brings the running copy forward and ends before it touches the log the
+// two would share; nothing when this copy is the one that runs.
+std::optional<int> HandOverToRunningCopy() {
+    std::string why;
+    switch (native::FindRunningCopy(&why)) {
+    case native::RunningCopy::None:
+        return std::nullopt;
+    case native::RunningCopy::BroughtForward:
+        std::printf("veilpane: Veilpane is already running; showing its window\n");
+        return 0;
+    case native::RunningCopy::NoWindow:
+        std::fprintf(stderr, "veilpane: Veilpane is already running but shows no window; end it "
+                             "in the Task Manager, then start Veilpane again\n");
+        return 1;
+    case native::RunningCopy::Unknown:
+        break;
+    }
+    std::fprintf(stderr,
+                 "veilpane: cannot tell whether Veilpane is already running (%s); "
+                 "starting anyway\n",
+                 why.c_str());
+    return std::nullopt;
+}
+
+// A program without a console keeps what it says in a log.
+void StartLog() {
+    std::u16string folder = native::KnownFolder("LOCALAPPDATA");
+    if (folder.empty())
+        return;
+    native::MakeFolder(folder + u"\\Veilpane");
+    std::u16string log = folder + u"\\Veilpane\\veilpane.log";
+    std::string path = native::Utf16ToUtf8(log), why;
+    if (!native::TeeStandardError(log, &why))
+        std::fprintf(stderr,
+                     "veilpane: cannot open the log %s (%s); check that its folder can be "
+                     "written to. Veilpane runs on without it\n",
+                     path.c_str(), why.c_str());
+    else if (!why.empty())
+        std::fprintf(stderr,
+                     "veilpane: cannot move the full log %s to %s.1 (%s); it grows on "
+                     "until that works\n",
+                     path.c_str(), path.c_str(), why.c_str());
+}
+
+} // namespace
+
 void vp::RegisterForRestart() {
     native::RegisterForRestart();
 }
@@ -139,10 +189,16 @@ int AfxWinMain(int, char**) {
         std::fprintf(stderr, "veilpane: no application object\n");
         return 1;
     }
-    // A program without a console keeps what it says in a log.
-    std::u16string folder = native::KnownFolder("LOCALAPPDATA");
-    if (!folder.empty() && native::MakeFolder(folder + u"\\Veilpane"))
-        native::TeeStandardError(folder + u"\\Veilpane\\veilpane.log");
+    if (std::optional<int> exitCode = HandOverToRunningCopy())
+        return *exitCode;
+    StartLog();
+    // Before the first browser control is made, which reads it.
+    std::string why;
+    if (!native::UseCurrentBrowserMode(&why))
+        std::fprintf(stderr,
+                     "veilpane: cannot set the browser control's mode in %s; pages may "
+                     "show in an old Internet Explorer mode until that value is 11001\n",
+                     why.c_str());
     if (app->InitInstance())
         RunLoop(nullptr);
     int exitCode = app->ExitInstance();

@@ -180,8 +180,10 @@ bool WriteWhole(const std::u16string& path, const std::string& text, std::string
 // Text of the system's message for an error code.
 std::string ErrorText(std::uint32_t code);
 
-// Standard error is also written to this file, for a program that has no console.
-void TeeStandardError(const std::u16string& logFile);
+// Standard error is also written to this file, for a program that has no console. A log
+// grown past its bound by an earlier run becomes <logFile>.1 first. False when the log
+// cannot be opened; *why says why, or (true) why the old log could not be moved aside.
+bool TeeStandardError(const std::u16string& logFile, std::string* why);
 void EndTeeStandardError();
 
 // Hosted controls. A value of a dispatch call or an event, in the kinds the program
@@ -229,6 +231,15 @@ void OnControlEvent(void* layer, std::int32_t dispid, std::vector<Value>& args);
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
 
+// The process as it starts. The session runs one copy: None when this process is it now
+// (it was the first, or the running copy ended as this one started); BroughtForward when
+// another copy runs and its window has been brought forward; NoWindow when that copy has
+// shown no window for many seconds; Unknown when there is no telling, and *why says why.
+enum class RunningCopy { None, BroughtForward, NoWindow, Unknown };
+RunningCopy FindRunningCopy(std::string* why);
+// The browser control renders as Internet Explorer 11 does, for this executable's name;
+// false when that cannot be set, and *why says why.
+bool UseCurrentBrowserMode(std::string* why);
 // The system's restart manager starts the program again after a crash, a hang or an update.
 void RegisterForRestart();
 

@@ -7,8 +7,10 @@
 #include <io.h>
 #include <shlobj.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
@@ -144,6 +146,10 @@ bool WriteWhole(const std::u16string& path, const std::string& text, std::string
 
 namespace {
 
+// A log past this at a start is moved aside: two runs' worth at most are kept, and the
+// current run's lines are all in the new one.
+constexpr ULONGLONG kLargestLog = 1024 * 1024;
+
 int g_originalStderr = -1;
 // Never destroyed: a process that ends without EndTeeStandardError ends with it.
 std::thread* g_teeThread = nullptr;
@@ -153,16 +159,25 @@ std::future<void> g_teeDone;
 
 // Standard error becomes a pipe; a thread copies what arrives to the log and to where
 // standard error went before, when it went anywhere.
-void TeeStandardError(const std::u16string& logFile) {
+bool TeeStandardError(const std::u16string& logFile, std::string* why) {
+    why->clear();
+    WIN32_FILE_ATTRIBUTE_DATA old;
+    if (GetFileAttributesExW(W(logFile), GetFileExInfoStandard, &old) &&
+        (ULONGLONG(old.nFileSizeHigh) << 32 | old.nFileSizeLow) > kLargestLog &&
+        !MoveFileExW(W(logFile), W(logFile + u".1"), MOVEFILE_REPLACE_EXISTING))
+        *why = ErrorText(GetLastError());
     HANDLE log = CreateFileW(W(logFile), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE)
-        return;
+    if (log == INVALID_HANDLE_VALUE) {
+        *why = ErrorText(GetLastError());
+        return false;
+    }
     int ends[2];
     // Not inherited: a process the program starts must not hold the log open.
     if (_pipe(ends, 4096, _O_BINARY | _O_NOINHERIT) != 0) {
+        *why = std::strerror(errno);
         CloseHandle(log);
-        return;
+        return false;
     }
     std::fflush(stderr);
     g_originalStderr = _dup(2);
@@ -185,6 +200,7 @@ void TeeStandardError(const std::u16string& logFile) {
         CloseHandle(log);
         done->set_value();
     });
+    return true;
 }
 
 // The pipe ends with standard error's last copy; what it still holds reaches the log
