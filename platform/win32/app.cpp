@@ -202,6 +202,7 @@ int AfxWinMain(int, char**) {
     if (app->InitInstance())
         RunLoop(nullptr);
     int exitCode = app->ExitInstance();
+    native::EndOle();
     native::EndTeeStandardError();
     return exitCode;
 }
