@@ -2,12 +2,15 @@
 // while the first window is being shown, so that the engine finds the answer waiting.
 #include "platform/gtk/browser_sandbox.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace vp {
@@ -22,6 +25,48 @@ struct Probe {
 };
 Probe g_probe;
 
+// WebKit hands bubblewrap folders under these to bind where they exist; a path under
+// something that is not a folder makes bubblewrap fail, and WebKit ends the program.
+std::string WhyFolderCannotBeBound(const char* variable, const char* folder) {
+    struct stat info;
+    if (stat(folder, &info) == 0 ? S_ISDIR(info.st_mode) : errno == ENOENT)
+        return {};
+    std::string named = std::string(folder) + " (" + variable + ")";
+    if (std::getenv(variable))
+        return named + " is not a folder; make it one, or unset " + variable;
+    return named + " is not a folder; make it one";
+}
+
+// WebKit writes the socket of its session bus proxy, and what it says of it, there.
+std::string WhyRuntimeFolderCannotBeWritten() {
+    std::string folder = std::string(g_get_user_runtime_dir()) + "/webkitgtk";
+    std::string why;
+    std::string probe = folder + "/space-XXXXXX";
+    int fd = g_mkdir_with_parents(folder.c_str(), 0700) == 0 ? g_mkstemp(probe.data()) : -1;
+    static const char page[4096] = {};
+    if (fd < 0 || write(fd, page, sizeof page) != ssize_t(sizeof page))
+        why = "cannot write in " + folder + " (" + std::strerror(errno) + "); make room there";
+    if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+    }
+    return why;
+}
+
+std::string WhyUserFoldersCannotBeUsed() {
+    const std::pair<const char*, const char*> folders[] = {
+        {"HOME", g_get_home_dir()},
+        {"XDG_CONFIG_HOME", g_get_user_config_dir()},
+        {"XDG_DATA_HOME", g_get_user_data_dir()},
+        {"XDG_CACHE_HOME", g_get_user_cache_dir()},
+        {"XDG_RUNTIME_DIR", g_get_user_runtime_dir()}};
+    for (const auto& [variable, folder] : folders) {
+        if (std::string why = WhyFolderCannotBeBound(variable, folder); !why.empty())
+            return why;
+    }
+    return WhyRuntimeFolderCannotBeWritten();
+}
+
 } // namespace
 
 void StartSandboxProbe() {
@@ -31,6 +76,11 @@ void StartSandboxProbe() {
     if (const char* off = std::getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"); off && *off) {
         g_probe.why =
             "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set (unset it to have the sandbox)";
+        g_probe.done = true;
+        return;
+    }
+    g_probe.why = WhyUserFoldersCannotBeUsed();
+    if (!g_probe.why.empty()) {
         g_probe.done = true;
         return;
     }

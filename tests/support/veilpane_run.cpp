@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <signal.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <sstream>
@@ -68,6 +70,12 @@ bool Has(const std::vector<std::string>& items, const std::string& item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
+VeilpaneRun::VeilpaneRun() {
+    // What the program leaves behind and detaches (a bubblewrap whose parent died, a
+    // session bus it had started) becomes this test's child, and is counted below.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
 VeilpaneRun::~VeilpaneRun() {
     m_app.reset();
     m_demo.reset();
@@ -75,6 +83,8 @@ VeilpaneRun::~VeilpaneRun() {
     std::vector<pid_t> left;
     WaitUntil([&] { return (left = LiveChildren()).empty(); }, 10s);
     EXPECT_TRUE(left.empty()) << "processes of the test outlived it:\n" << DescribeProcesses(left);
+    for (pid_t pid : left)
+        kill(pid, SIGKILL);
 }
 
 void VeilpaneRun::TearDown() {

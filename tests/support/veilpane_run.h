@@ -37,7 +37,9 @@ bool Has(const std::vector<std::string>& items, const std::string& item);
 
 class VeilpaneRun : public testing::Test {
 protected:
-    // Checks that no process the test started outlives it, once the fixture's own have gone.
+    VeilpaneRun();
+    // Checks that no process the test started outlives it, once the fixture's own have
+    // gone, and ends what did.
     ~VeilpaneRun() override;
     // Keeps a screenshot and the program's stderr of a failed test, and ends the program.
     void TearDown() override;

@@ -250,23 +250,54 @@ void EndWebProcesses() {
     }
 }
 
-WebKitWebContext* MakeContext() {
-    std::string data = std::string(g_get_user_data_dir()) + "/veilpane";
-    std::string cache = std::string(g_get_user_cache_dir()) + "/veilpane";
+// Why the data folder (made when missing) cannot keep what pages store: not a folder,
+// read-only, or full, where WebKit would drop every write without a word.
+std::string WhyDataCannotBeKept(const std::string& folder) {
+    std::string probe = folder + "/space-XXXXXX";
+    int fd = g_mkdir_with_parents(folder.c_str(), 0700) == 0 ? g_mkstemp(probe.data()) : -1;
+    static const char page[4096] = {};
+    std::string why;
+    if (fd < 0 || write(fd, page, sizeof page) != ssize_t(sizeof page))
+        why = std::strerror(errno);
+    if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+    }
+    return why;
+}
+
+// Without a usable data folder pages run on with data kept in memory: sign-ins last
+// until the program ends.
+WebKitWebsiteDataManager* MakeDataManager(const std::string& data, const std::string& cache) {
+    if (std::string why = WhyDataCannotBeKept(data); !why.empty()) {
+        std::fprintf(stderr,
+                     "veilpane: cannot keep browser data in %s (%s); sign-ins are forgotten "
+                     "when Veilpane closes. Make that folder writable, or free some space.\n",
+                     data.c_str(), why.c_str());
+        return WEBKIT_WEBSITE_DATA_MANAGER(
+            g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "is-ephemeral", TRUE, nullptr));
+    }
     std::string cookies = data + "/cookies.sqlite";
     SetAsideBrokenCookieFile(cookies);
-    WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+    auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
                      "base-cache-directory", cache.c_str(), nullptr));
+    // A data directory alone keeps no cookies between runs.
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return manager;
+}
+
+WebKitWebContext* MakeContext() {
+    WebKitWebsiteDataManager* manager =
+        MakeDataManager(std::string(g_get_user_data_dir()) + "/veilpane",
+                        std::string(g_get_user_cache_dir()) + "/veilpane");
     WebKitMemoryPressureSettings* memory = MemoryBound();
     auto* context =
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                         "memory-pressure-settings", memory, nullptr));
     webkit_memory_pressure_settings_free(memory);
-    // A data directory alone keeps no cookies between runs.
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
-        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     g_object_unref(manager);
 
