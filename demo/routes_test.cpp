@@ -132,6 +132,7 @@ void add_test_routes(Server& server) {
     server.add_route("/test/slow", {"GET"}, slow_page);
     server.add_route("/test/status", {"GET"}, status_page);
     server.add_route("/test/loop", {"GET"}, loop_page);
+    add_page(server, "test/permissions.html");
 }
 
 } // namespace veilpane::demo

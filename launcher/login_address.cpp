@@ -2,6 +2,8 @@
 
 #include "platform/app.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #ifndef VEILPANE_LOGIN_URL
@@ -14,7 +16,10 @@ bool IsWebAddress(const CString& address) {
     std::string text = address.ToUtf8();
     for (const char* scheme : {"http://", "https://"}) {
         std::string prefix = scheme;
-        if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0)
+        // Schemes are case-insensitive: HTTP:// is http://.
+        if (text.size() > prefix.size() &&
+            std::equal(prefix.begin(), prefix.end(), text.begin(),
+                       [](char a, char b) { return a == std::tolower((unsigned char)b); }))
             return text.find_first_of(" \t\r\n") == std::string::npos;
     }
     return false;

@@ -78,10 +78,31 @@ const char* WhyNotWhole(const std::string& path) {
     return why;
 }
 
+// What the player answered a game host's asking, kept beside its zoom.
+constexpr const char16_t* kPermissionsSection = u"permissions";
+
+CString PermissionKey(const char* host, const char* what) {
+    return CString::FromUtf8(std::string(host) + "." + what);
+}
+
+int Permission(const char* host, const char* what) {
+    if (!AfxGetApp())
+        return -1;
+    int answer =
+        int(AfxGetApp()->GetProfileInt(kPermissionsSection, PermissionKey(host, what), -1));
+    // A value edited to anything else is not an answer.
+    return answer == 0 || answer == 1 ? answer : -1;
+}
+
+void RememberPermission(const char* host, const char* what, bool allowed) {
+    if (AfxGetApp())
+        AfxGetApp()->WriteProfileInt(kPermissionsSection, PermissionKey(host, what), allowed);
+}
+
 // On the main thread: WebKit's libraries set up GTK types as they load.
 Engine* OpenEngine() {
     FinishLoadingEngineLibraries();
-    static const Host host{WhyNoSandbox};
+    static const Host host{WhyNoSandbox, Permission, RememberPermission};
     char* program = g_file_read_link("/proc/self/exe", nullptr);
     char* folder = g_path_get_dirname(program ? program : "/");
     g_free(program);

@@ -104,6 +104,12 @@ TEST(LoginAddress, OnlyHttpAndHttpsSettingsAreUsed) {
         {"javascript:alert(1)", "http://localhost:47810/client_login.html", true},
         {"http://", "http://localhost:47810/client_login.html", true},
         {"http://exa mple.net/", "http://localhost:47810/client_login.html", true},
+        // Schemes are case-insensitive.
+        {"HTTP://play.example.net/client_login.html", "HTTP://play.example.net/client_login.html",
+         false},
+        {"Https://play.example.net/", "Https://play.example.net/", false},
+        {"HTTP://", "http://localhost:47810/client_login.html", true},
+        {"FTP://play.example.net/", "http://localhost:47810/client_login.html", true},
     };
     for (const Case& c : cases) {
         std::string complaint;

@@ -4,6 +4,7 @@
 #include "platform/gtk/browser/document.h"
 #include "platform/gtk/browser/engine.h"
 #include "platform/gtk/browser/load_failure.h"
+#include "platform/gtk/browser/permissions.h"
 #include "platform/gtk/browser/web_context.h"
 
 #include "platform/cstring.h"
@@ -52,6 +53,7 @@ public:
     WebKitWebView* View() const { return m_view; }
     bool Silent() const { return m_silent; }
     LoadFailure* Failure() const { return m_failure.get(); }
+    Permissions& Asks() { return m_permissions; }
     void ApplyZoom();
 
     bool Fire(DISPID event, const char* uri) { return m_site && m_site->Fire(event, uri); }
@@ -100,6 +102,7 @@ private:
     DocumentFacts m_facts;
     std::deque<gint64> m_reloads;
     std::unique_ptr<LoadFailure> m_failure;
+    Permissions m_permissions{m_view};
     bool m_wentFullscreen = false;
     guint64 m_gestureOfLastPrint = 0;
     guint64 m_gestureOfRefusedPrint = ~guint64(0);
@@ -376,11 +379,18 @@ gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer dat
     return TRUE;
 }
 
+// The game's page asks the player; the sign-in page is refused without a word.
 gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
-    if (!ControlOf(data)->Silent())
-        return FALSE;
+    BrowserControl* control = ControlOf(data);
+    if (!control->Silent())
+        return control->Asks().Decide(request);
     webkit_permission_request_deny(request);
     return TRUE;
+}
+
+gboolean OnQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer data) {
+    BrowserControl* control = ControlOf(data);
+    return !control->Silent() && control->Asks().Query(query);
 }
 
 gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
@@ -426,6 +436,7 @@ void BrowserControl::Connect() {
     On(m_view, "create", G_CALLBACK(OnCreateWindow));
     On(m_view, "script-dialog", G_CALLBACK(OnScriptDialog));
     On(m_view, "permission-request", G_CALLBACK(OnPermissionRequest));
+    On(m_view, "query-permission-state", G_CALLBACK(OnQueryPermissionState));
     On(m_view, "authenticate", G_CALLBACK(OnAuthenticate));
     On(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated));
     On(m_view, "print", G_CALLBACK(OnPrint));
@@ -476,6 +487,7 @@ public:
         // Pages without a background must not show through a colour-keyed window.
         GdkRGBA white{1, 1, 1, 1};
         webkit_web_view_set_background_color(view, &white);
+        ApplyPageSettings(view);
         auto* control = new BrowserControl(site, view);
         control->Connect();
         control->ApplyZoom();

@@ -60,6 +60,10 @@ protected:
 struct Host {
     // Why pages cannot run in WebKit's sandbox here, or "" when they can.
     const char* (*whyNoSandbox)();
+    // The player's answer to a host asking for something ("microphone"): 1 allowed,
+    // 0 denied, -1 not asked yet.
+    int (*permission)(const char* host, const char* what);
+    void (*rememberPermission)(const char* host, const char* what, bool allowed);
 };
 
 class Engine {

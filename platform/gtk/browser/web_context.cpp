@@ -319,6 +319,16 @@ void SetHost(const browser::Host& host) {
     g_host = host;
 }
 
+const browser::Host& ProgramHost() {
+    return g_host;
+}
+
+void ApplyPageSettings(WebKitWebView* view) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_webrtc(settings, TRUE);
+}
+
 WebKitWebContext* SharedWebContext() {
     static WebKitWebContext* context = MakeContext();
     return context;

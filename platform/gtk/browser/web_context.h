@@ -11,6 +11,12 @@ namespace vp {
 // What the engine needs of the program: given before the context is made.
 void SetHost(const browser::Host& host);
 
+// What the program gave.
+const browser::Host& ProgramHost();
+
+// What every view's pages may use: voice and video calls among them.
+void ApplyPageSettings(WebKitWebView* view);
+
 // Made on first use, before any web process starts.
 WebKitWebContext* SharedWebContext();
 
