@@ -123,9 +123,10 @@ void add_test_routes(Server& server) {
     for (const char* name :
          {"test/tall.html", "test/image.png", "test/frame.html", "test/inner.html",
           "test/alert.html", "test/autoplay.html", "test/keys.html", "test/media.html",
-          "test/colors.html", "test/later.html", "test/hostile_downloads.html",
-          "test/hostile_drop.html", "test/hostile_fullscreen.html", "test/hostile_hang.html",
-          "test/hostile_memory.html", "test/hostile_popups.html", "test/hostile_print.html"})
+          "test/colors.html", "test/later.html", "test/drag_inside.html",
+          "test/hostile_downloads.html", "test/hostile_drop.html", "test/hostile_fullscreen.html",
+          "test/hostile_hang.html", "test/hostile_memory.html", "test/hostile_popups.html",
+          "test/hostile_print.html"})
         add_page(server, name);
     server.add_route("/test/attachment", {"GET"}, attachment);
     server.add_route("/test/cookie", {"GET"}, cookie_page);

@@ -321,26 +321,38 @@ void OnUnrealize(GtkWidget*, gpointer data) {
     ControlOf(data)->OnGoing();
 }
 
-// What a drag brings is only let through to the page when it is web addresses: a
-// local file would be shown, or handed to the page's own drop handler.
-bool OnlyWebAddresses(GtkSelectionData* data) {
-    bool only = false;
+// A lone address that is not a web one: how a file manager offers a file as text.
+bool IsOtherAddress(const char* text) {
+    return g_uri_peek_scheme(text) && !IsWebAddress(text) && !std::strpbrk(text, " \t\r\n");
+}
+
+// Files and other local addresses never reach the page, which would show them, or read
+// them in its own drop handler. Text, web addresses and the page's own formats do, so
+// that drags within a page and from other programs drop.
+bool MayReachPage(GtkSelectionData* data) {
+    bool may = true;
+    char* target = gdk_atom_name(gtk_selection_data_get_target(data));
     if (char** uris = gtk_selection_data_get_uris(data)) {
-        only = uris[0] != nullptr;
         for (char** uri = uris; *uri; ++uri)
-            only = only && IsWebAddress(*uri);
+            may = may && IsWebAddress(*uri);
         g_strfreev(uris);
     } else if (guchar* text = gtk_selection_data_get_text(data)) {
-        char* address = g_strstrip(reinterpret_cast<char*>(text));
-        only = IsWebAddress(address) && !std::strpbrk(address, " \t\r\n");
+        may = !IsOtherAddress(g_strstrip(reinterpret_cast<char*>(text)));
         g_free(text);
+    } else if (std::strcmp(target, "_NETSCAPE_URL") == 0) {
+        // An address, then its title on a line of its own.
+        int length = 0;
+        const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+        std::string address(reinterpret_cast<const char*>(bytes), std::max(length, 0));
+        may = IsWebAddress(address.substr(0, address.find('\n')).c_str());
     }
-    return only;
+    g_free(target);
+    return may;
 }
 
 void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint,
                         GtkSelectionData* data, guint, guint time, gpointer control) {
-    if (OnlyWebAddresses(data))
+    if (MayReachPage(data))
         return;
     g_signal_stop_emission_by_name(widget, "drag-data-received");
     ControlOf(control)->RefuseDrag(context);
