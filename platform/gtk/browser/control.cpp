@@ -58,7 +58,16 @@ public:
 
     bool Fire(DISPID event, const char* uri) { return m_site && m_site->Fire(event, uri); }
     void OnFrameMessage(const std::string& message);
-    void OnCommitted() { m_facts = DocumentFacts{}; }
+    void OnStarted() { m_reported = false; }
+    // NavigateComplete2, unless the page's response already brought it.
+    void OnCommitted(const char* uri) {
+        m_facts = DocumentFacts{};
+        if (!m_reported)
+            Fire(kNavigateComplete2, uri);
+    }
+    // The top-level page's answer, before the page has run anything: the program hears
+    // of the address now, and a page it turns away meanwhile never runs.
+    void OfferResponse(WebKitPolicyDecision* decision, const char* uri);
     bool OnEnterFullscreen() {
         if (!m_site || m_site->InColorKeyedWindow())
             return true;
@@ -93,6 +102,8 @@ public:
 
 private:
     ~BrowserControl() override = default;
+    // The program went back or elsewhere while hearing of a page that is not shown yet.
+    bool TurnAwayHeldResponse();
 
     Site* m_site;
     WebKitWebView* m_view;
@@ -107,6 +118,8 @@ private:
     guint64 m_gestureOfLastPrint = 0;
     guint64 m_gestureOfRefusedPrint = ~guint64(0);
     GdkDragContext* m_refusedDrag = nullptr; // only compared, never dereferenced
+    WebKitPolicyDecision* m_heldResponse = nullptr;
+    bool m_reported = false; // NavigateComplete2 fired for the load going on
 };
 
 HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result) {
@@ -116,9 +129,16 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
     case kNavigate:
         if (!params || params->cArgs != 5 || params->rgvarg[4].vt != VT_BSTR)
             return DISP_E_BADPARAMCOUNT;
+        TurnAwayHeldResponse();
         webkit_web_view_load_uri(m_view, CString(params->rgvarg[4].bstrVal).ToUtf8().c_str());
         return S_OK;
     case kGoBack:
+        // Back from a page that never showed is the page shown before it; its address
+        // is not tried again either.
+        if (TurnAwayHeldResponse()) {
+            m_failure->StopRetrying();
+            return S_OK;
+        }
         if (webkit_web_view_can_go_back(m_view))
             webkit_web_view_go_back(m_view);
         return S_OK;
@@ -183,6 +203,29 @@ void BrowserControl::OnFrameMessage(const std::string& message) {
         Fire(kNavigateComplete2, address.c_str());
     else if (parts[0] == "load")
         Fire(kDocumentComplete, address.c_str());
+}
+
+void BrowserControl::OfferResponse(WebKitPolicyDecision* decision, const char* uri) {
+    AddRef();
+    g_object_ref(decision);
+    WebKitPolicyDecision* outer = m_heldResponse;
+    m_heldResponse = decision;
+    m_reported = true;
+    // The handler may run a whole game before it returns.
+    Fire(kNavigateComplete2, uri);
+    if (m_heldResponse == decision)
+        webkit_policy_decision_use(decision);
+    m_heldResponse = outer;
+    g_object_unref(decision);
+    Release();
+}
+
+bool BrowserControl::TurnAwayHeldResponse() {
+    if (!m_heldResponse)
+        return false;
+    webkit_policy_decision_ignore(m_heldResponse);
+    m_heldResponse = nullptr;
+    return true;
 }
 
 void BrowserControl::OnWebProcessGone(WebKitWebProcessTerminationReason reason) {
@@ -274,16 +317,22 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
             webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
         return TRUE;
     }
-    return FALSE;
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+        !control->Failure() || control->Failure()->LoadingOwnPage())
+        return FALSE;
+    control->OfferResponse(decision, webkit_uri_request_get_uri(
+                                         webkit_response_policy_decision_get_request(response)));
+    return TRUE;
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     BrowserControl* control = ControlOf(data);
     if (!control->Failure() || !control->Failure()->Passes(event))
         return;
-    if (event == WEBKIT_LOAD_COMMITTED) {
-        control->OnCommitted();
-        control->Fire(kNavigateComplete2, webkit_web_view_get_uri(view));
+    if (event == WEBKIT_LOAD_STARTED) {
+        control->OnStarted();
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        control->OnCommitted(webkit_web_view_get_uri(view));
     } else if (event == WEBKIT_LOAD_FINISHED) {
         control->Fire(kDocumentComplete, webkit_web_view_get_uri(view));
     }

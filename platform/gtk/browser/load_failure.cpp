@@ -203,6 +203,12 @@ void LoadFailure::ShowStoppedWorking(const char* uri) {
     Load("stopped", m_failedUri.c_str());
 }
 
+void LoadFailure::StopRetrying() {
+    StopRetryTimer();
+    m_retriesByItself = m_retrying = false;
+    m_retryUri.clear();
+}
+
 bool LoadFailure::Show(Kind kind, const char* uri, const std::string& detail) {
     StopAnswerTimer();
     m_timedOut = m_retrying = false;

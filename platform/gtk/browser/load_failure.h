@@ -31,6 +31,10 @@ public:
     bool RetryIfShown();
     // The web process gave up on uri: our page, which only the player retries.
     void ShowStoppedWorking(const char* uri);
+    // The program turned the address away: our page, if shown, no longer tries it.
+    void StopRetrying();
+    // The load going on is our page.
+    bool LoadingOwnPage() const { return m_alternateLoading; }
 
 private:
     enum class Kind { Refused, NotFound, TimedOut, NetworkDown, Lost, Redirects, Certificate };
