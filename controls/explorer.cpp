@@ -63,7 +63,7 @@ void CExplorer::OnBeforeNavigate2(LPDISPATCH, VARIANT*, VARIANT*, VARIANT*, VARI
                                   BOOL*) {}
 
 void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT* url) {
-    HandOffToGame(url);
+    HandOffToGame(*this, url);
 }
 
 void CExplorer::OnDocumentComplete(LPDISPATCH, VARIANT*) {

@@ -40,7 +40,8 @@ BOOL CDemoForeDialog::OnInitDialog() {
     m_browser.put_Width(FORE_BROWSER_WIDTH);
     m_browser.put_Height(FORE_BROWSER_HEIGHT);
     m_browser.put_Silent(TRUE);
-    m_browser.Navigate(LoginPageAddress(), nullptr, nullptr, nullptr, nullptr);
+    m_strLoginUrl = LoginPageAddress();
+    m_browser.Navigate(m_strLoginUrl, nullptr, nullptr, nullptr, nullptr);
 
     m_btnMinimize.SetPngImage(IDR_PNG_MINIMIZE);
     m_btnClose.SetPngImage(IDR_PNG_CLOSE);
@@ -64,7 +65,10 @@ void CDemoForeDialog::OnBackHide() {
     ShowWindow(SW_HIDE);
 }
 
+// The sign-in page afresh: going back need not reach it (a sign-in address that sent
+// the player straight on, a page that replaced itself), and the form is left empty.
 void CDemoForeDialog::OnBackShow() {
+    m_browser.Navigate(m_strLoginUrl, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(SW_SHOW);
 }
 

@@ -26,6 +26,7 @@ protected:
     CExplorer m_browser;
     CPngButton m_btnMinimize;
     CPngButton m_btnClose;
+    CString m_strLoginUrl;
 
     DECLARE_MESSAGE_MAP()
 };
