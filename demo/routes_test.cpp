@@ -117,6 +117,20 @@ void attachment(Server&, SoupServerMessage* msg, GHashTable* query) {
     respond(msg, SOUP_STATUS_OK, "text/plain", "HOSTILE download\n");
 }
 
+// A sign-in address that sends the player straight on to the game the first time, as
+// a platform that remembers the player does, and shows its sign-in page afterwards.
+void handoff_once(Server& server, SoupServerMessage* msg, GHashTable*) {
+    if (request_cookie(msg, "veilpane_handoff_once")) {
+        respond_page(msg, "test/handoff_login.html");
+        return;
+    }
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "Set-Cookie",
+                                "veilpane_handoff_once=1; Path=/; Max-Age=86400");
+    std::string game = "http://s1.localhost:" + std::to_string(server.port()) +
+                       "/test/handoff_game.html?username=remembered";
+    soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, game.c_str());
+}
+
 } // namespace
 
 void add_test_routes(Server& server) {
@@ -133,6 +147,9 @@ void add_test_routes(Server& server) {
     server.add_route("/test/slow", {"GET"}, slow_page);
     server.add_route("/test/status", {"GET"}, status_page);
     server.add_route("/test/loop", {"GET"}, loop_page);
+    add_page(server, "test/handoff_login.html");
+    add_page(server, "test/handoff_game.html");
+    server.add_route("/test/handoff_once", {"GET"}, handoff_once);
     add_page(server, "test/permissions.html");
 }
 
