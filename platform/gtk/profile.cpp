@@ -43,7 +43,8 @@ std::string Lookup(const std::string& group, const std::string& key) {
         GError* error = nullptr;
         std::string value;
         if (!g_key_file_load_from_data(keys, text->data(), text->size(), G_KEY_FILE_NONE, &error)) {
-            std::fprintf(stderr, "veilpane: ignoring %s: %s\n", file.c_str(), error->message);
+            std::fprintf(stderr, "veilpane: ignoring %s: %s\n", file.c_str(),
+                         vp::Printable(error->message).c_str());
             g_clear_error(&error);
         } else if (gchar* found = g_key_file_get_string(keys, group.c_str(), key.c_str(), &error)) {
             value = g_strstrip(found);
@@ -52,7 +53,7 @@ std::string Lookup(const std::string& group, const std::string& key) {
                    !g_error_matches(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_GROUP_NOT_FOUND)) {
             // A value that is not UTF-8, for one.
             std::fprintf(stderr, "veilpane: ignoring %s in %s: %s\n", key.c_str(), file.c_str(),
-                         error->message);
+                         vp::Printable(error->message).c_str());
         }
         g_clear_error(&error);
         g_key_file_free(keys);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace vp {
 namespace {
@@ -32,7 +33,39 @@ std::string ReadRegularFile(int fd, std::size_t largest, std::string* text) {
     }
 }
 
+constexpr std::size_t kLongestQuote = 60;
+
 } // namespace
+
+std::string Printable(const std::string& message) {
+    std::string shown;
+    std::size_t quoted = 0;
+    bool inQuote = false;
+    for (const char* at = message.c_str(); *at;) {
+        gunichar c = g_utf8_get_char_validated(at, -1);
+        std::size_t length = c < 0x80000000u ? std::size_t(g_utf8_next_char(at) - at) : 1;
+        if (c == 0x201c || c == 0x201d) {
+            if (inQuote && quoted > kLongestQuote)
+                shown += "…";
+            inQuote = c == 0x201c;
+            quoted = 0;
+        } else if (inQuote && ++quoted > kLongestQuote) {
+            at += length;
+            continue;
+        }
+        if (c >= 0x80000000u || !g_unichar_isprint(c)) {
+            for (std::size_t i = 0; i < length; ++i) {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", (unsigned char)at[i]);
+                shown += escaped;
+            }
+        } else {
+            shown.append(at, length);
+        }
+        at += length;
+    }
+    return shown;
+}
 
 std::optional<std::string> ReadSmallFile(const std::string& file, std::size_t largest,
                                          std::string* why) {

@@ -13,4 +13,8 @@ namespace vp {
 std::optional<std::string> ReadSmallFile(const std::string& file, std::size_t largest,
                                          std::string* why);
 
+// A message about such a file fit for a terminal: bytes that are not printable UTF-8
+// escaped as \xNN, and what it quotes of the file (between “ and ”) cut short.
+std::string Printable(const std::string& message);
+
 } // namespace vp

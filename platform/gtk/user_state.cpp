@@ -33,7 +33,7 @@ GKeyFile* State() {
         if (text && !text->empty() &&
             !g_key_file_load_from_data(loaded, text->data(), text->size(), G_KEY_FILE_NONE,
                                        &error)) {
-            why = error->message;
+            why = vp::Printable(error->message);
             g_clear_error(&error);
         }
         if (!why.empty()) {

@@ -91,6 +91,12 @@ TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
             << "expected one line that says \"" << c.complaint << "\"; stderr:\n"
             << App().Stderr();
         EXPECT_NE(lines[0].find(c.complaint), std::string::npos) << lines[0];
+        // What it quotes of a broken file comes escaped and cut short.
+        EXPECT_LT(lines[0].size(), 400u) << lines[0];
+        for (unsigned char byte : lines[0]) {
+            EXPECT_TRUE(byte >= 0x20 && byte != 0x7f && byte != 0xff)
+                << "a raw byte " << int(byte) << " in: " << lines[0];
+        }
         if (c.namesTheFile) {
             EXPECT_NE(lines[0].find(file.string()), std::string::npos)
                 << "the line does not name the file: " << lines[0];
@@ -118,26 +124,32 @@ TEST_P(LauncherSettings, ComplainInOneLineWhereDueAndFallBackToTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LauncherSettings,
-    testing::Values(SettingsCase{"Missing", File::Missing, "", "", false},
-                    SettingsCase{"Empty", File::Written, "", "", false},
-                    SettingsCase{"Unreadable", File::Unreadable, "[platform]\nlogin_url={LOGIN}\n",
-                                 "Permission denied", true},
-                    // Unreadable for root too. None of these may be opened for reading as
-                    // a file: a pipe blocks without a writer, a device never ends.
-                    SettingsCase{"ADirectory", File::Directory, "", "not a regular file", true},
-                    SettingsCase{"ANamedPipe", File::Fifo, "", "not a regular file", true},
-                    SettingsCase{"ALinkToADevice", File::DeviceLink, "", "not a regular file",
-                                 true},
-                    // The value itself is not UTF-8: neither it nor the file can be trusted.
-                    SettingsCase{"NotUtf8", File::Written,
-                                 "[platform]\nlogin_url={LOGIN}?realm=caf\xe9\n", "UTF-8", true},
-                    SettingsCase{"Over64KB", File::Written, Huge(), "larger than 64 KB", true},
-                    SettingsCase{"AddressWithoutScheme", File::Written,
-                                 "[platform]\nlogin_url={HOST}/client_login.html\n",
-                                 "is not an http or https address", false, true},
-                    SettingsCase{"FtpAddress", File::Written,
-                                 "[platform]\nlogin_url=ftp://{HOST}/client_login.html\n",
-                                 "is not an http or https address", false, true}),
+    testing::Values(
+        SettingsCase{"Missing", File::Missing, "", "", false},
+        SettingsCase{"Empty", File::Written, "", "", false},
+        SettingsCase{"Unreadable", File::Unreadable, "[platform]\nlogin_url={LOGIN}\n",
+                     "Permission denied", true},
+        // Unreadable for root too. None of these may be opened for reading as
+        // a file: a pipe blocks without a writer, a device never ends.
+        SettingsCase{"ADirectory", File::Directory, "", "not a regular file", true},
+        SettingsCase{"ANamedPipe", File::Fifo, "", "not a regular file", true},
+        SettingsCase{"ALinkToADevice", File::DeviceLink, "", "not a regular file", true},
+        // The value itself is not UTF-8: neither it nor the file can be trusted.
+        SettingsCase{"NotUtf8", File::Written, "[platform]\nlogin_url={LOGIN}?realm=caf\xe9\n",
+                     "UTF-8", true},
+        // Binary bytes (a terminal's escape among them) in a line of 2 KB.
+        SettingsCase{"Binary", File::Written,
+                     std::string("\x7f"
+                                 "ELF\x02\x01\x1b[2J\xff\x01") +
+                         std::string(2000, '\x01') + "\n[platform]\nlogin_url={LOGIN}\n",
+                     "not a key-value pair", true},
+        SettingsCase{"Over64KB", File::Written, Huge(), "larger than 64 KB", true},
+        SettingsCase{"AddressWithoutScheme", File::Written,
+                     "[platform]\nlogin_url={HOST}/client_login.html\n",
+                     "is not an http or https address", false, true},
+        SettingsCase{"FtpAddress", File::Written,
+                     "[platform]\nlogin_url=ftp://{HOST}/client_login.html\n",
+                     "is not an http or https address", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
