@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +38,36 @@ int OnDisplayLost(Display* display) {
 gboolean OnTerminationSignal(gpointer signal) {
     AfxPostQuitMessage(128 + GPOINTER_TO_INT(signal));
     return G_SOURCE_CONTINUE;
+}
+
+// With GTK's own options, as its option group describes them (from their heading on).
+void PrintUsage() {
+    GOptionContext* context = g_option_context_new(nullptr);
+    GOptionGroup* gtk = gtk_get_option_group(FALSE);
+    g_option_context_add_group(context, gtk);
+    char* help = g_option_context_get_help(context, FALSE, gtk);
+    const char* toolkit = std::strstr(help, "GTK+ Options");
+    std::printf("Usage: veilpane [OPTION...]\n"
+                "Shows the Orlandel launcher; the game opens once you have signed in.\n\n"
+                "  -h, --help     Show this help and exit\n"
+                "  --version      Show the version and exit\n\n"
+                "%s",
+                toolkit ? toolkit : help);
+    g_free(help);
+    g_option_context_free(context);
+}
+
+// What is left once GTK has taken its options is no argument of ours.
+void WarnOfIgnoredArguments(int argc, char** argv) {
+    if (argc < 2)
+        return;
+    std::string ignored;
+    for (int i = 1; i < argc; ++i)
+        ignored += std::string(i > 1 ? " " : "") + argv[i];
+    std::fprintf(stderr,
+                 "veilpane: ignoring %s; it takes no arguments besides GTK's options "
+                 "(veilpane --help lists them)\n",
+                 ignored.c_str());
 }
 
 } // namespace
@@ -179,6 +211,17 @@ int AfxWinMain(int argc, char** argv) {
         std::fprintf(stderr, "veilpane: no application object\n");
         return 1;
     }
+    // Answered without a display, and before anything starts.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            PrintUsage();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("veilpane %s\n", VEILPANE_VERSION);
+            return 0;
+        }
+    }
     // The windows are placed at absolute positions, which only X11 allows.
     if (!std::getenv("GDK_BACKEND"))
         gdk_set_allowed_backends("x11");
@@ -194,6 +237,7 @@ int AfxWinMain(int argc, char** argv) {
         return 1;
     }
     XSetIOErrorHandler(OnDisplayLost);
+    WarnOfIgnoredArguments(argc, argv);
     if (std::optional<int> exitCode = vp::HandOverToRunningCopy())
         return *exitCode;
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
