@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace vp {
@@ -16,8 +17,9 @@ namespace {
 
 constexpr const char* kApplicationId = "net.orlandel.Veilpane";
 constexpr const char* kObjectPath = "/net/orlandel/Veilpane";
-// A running copy that has not answered by then is hung (GDBus's own default).
-constexpr int kAnswerTimeoutMs = 25000;
+// A running copy answers at once; one that has not answered by then is hung (stopped,
+// or stuck), and waiting GDBus's own 25 s for it helps nobody.
+constexpr int kAnswerTimeoutMs = 3000;
 
 GApplication* g_application = nullptr;
 // The application's, for the life of the process.
@@ -47,15 +49,67 @@ int NoAnswer(GError* error) {
     return 1;
 }
 
+// The process that holds the application's name on the bus, or 0 when none does.
+guint32 RunningCopy(GDBusConnection* bus) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", kApplicationId), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, kAnswerTimeoutMs, nullptr, nullptr);
+    guint32 pid = 0;
+    if (reply) {
+        g_variant_get(reply, "(u)", &pid);
+        g_variant_unref(reply);
+    }
+    return pid;
+}
+
+// The X display a process was started on, from its environment.
+std::string DisplayOf(guint32 pid) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    std::string display;
+    if (g_file_get_contents(("/proc/" + std::to_string(pid) + "/environ").c_str(), &contents,
+                            &length, nullptr)) {
+        for (gsize at = 0; at < length; at += std::strlen(contents + at) + 1) {
+            if (g_str_has_prefix(contents + at, "DISPLAY="))
+                display = contents + at + 8;
+        }
+        g_free(contents);
+    }
+    return display;
+}
+
+// Where the running copy shows its window: on another display, it is named.
+std::string g_where = "; showing its window";
+
 // The desktop's own way, a unique name on the session bus. Without a bus this start
 // simply goes on; the X selection below still finds a running copy.
 std::optional<int> CheckSessionBus() {
     g_application = g_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
     g_applicationSignals.Connect(g_application, "activate", G_CALLBACK(OnActivate));
     GError* error = nullptr;
+    // Registering asks a running copy what it offers, with GDBus's 25 s to answer: a
+    // copy that is stopped is found first, by a call of our own with a shorter wait.
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        guint32 pid = RunningCopy(bus);
+        GVariant* pong = pid ? g_dbus_connection_call_sync(bus, kApplicationId, kObjectPath,
+                                                           "org.freedesktop.DBus.Peer", "Ping",
+                                                           nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                           kAnswerTimeoutMs, nullptr, &error)
+                             : nullptr;
+        g_object_unref(bus);
+        if (pid && !pong)
+            return NoAnswer(error);
+        if (pong)
+            g_variant_unref(pong);
+        std::string display = pid ? DisplayOf(pid) : "";
+        const char* here = gdk_display_get_name(gdk_display_get_default());
+        if (!display.empty() && display != here)
+            g_where = " on display " + display + " (process " + std::to_string(pid) + "), not on " +
+                      here + "; showing its window there";
+    }
     bool registered = g_application_register(g_application, nullptr, &error);
-    // Registering asks a running copy what it offers: a copy that holds the name but
-    // does not answer makes it time out.
+    // A copy that stopped answering just now makes it time out.
     if (!registered && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
         return NoAnswer(error);
     if (!registered) {
@@ -126,7 +180,7 @@ std::optional<int> HandOverToRunningCopy() {
     if (!exitCode)
         exitCode = CheckDisplay();
     if (exitCode == 0)
-        std::printf("veilpane: Veilpane is already running; showing its window\n");
+        std::printf("veilpane: Veilpane is already running%s\n", g_where.c_str());
     // This start shows no window of its own: the desktop's launch feedback ends here.
     if (exitCode)
         gdk_notify_startup_complete();

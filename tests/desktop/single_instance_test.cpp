@@ -61,6 +61,7 @@ protected:
                                       << second.Stderr();
         EXPECT_EQ(*code, 0) << "stderr:\n" << second.Stderr();
         EXPECT_EQ(second.Stderr(), "");
+        m_secondSaid = second.Stdout();
         EXPECT_TRUE(second.WaitForNoDescendants(10s).empty()) << "the second start left processes";
         std::vector<std::string> touched, started;
         std::istringstream calls(ReadFile(trace));
@@ -132,6 +133,8 @@ protected:
     }
 
     XWindow m_other = 0;
+    // What the last second start said on stdout.
+    std::string m_secondSaid;
 };
 
 class SingleInstance : public SecondStart, public testing::WithParamInterface<BusCase> {
@@ -221,9 +224,10 @@ TEST_P(SingleInstance, ASecondStartDoesNotHangOnAStoppedCopy) {
     ASSERT_NO_FATAL_FAILURE(SwitchToAnotherWindow());
     ASSERT_EQ(kill(App().Pid(), SIGSTOP), 0);
     Process second({VEILPANE_BINARY}, AppEnvironment());
-    std::optional<int> code = second.WaitForExit(60s);
+    // Well below GDBus's own 25 s.
+    std::optional<int> code = second.WaitForExit(10s);
     kill(App().Pid(), SIGCONT);
-    ASSERT_TRUE(code.has_value()) << "the second start hangs";
+    ASSERT_TRUE(code.has_value()) << "the second start does not answer within 10 s";
     if (GetParam().bus) {
         EXPECT_EQ(*code, 1);
         std::string err = second.Stderr();
@@ -252,6 +256,9 @@ TEST_P(SingleInstanceOnBus, SecondStartOnAnotherDisplayFindsTheRunningCopy) {
     ASSERT_NO_FATAL_FAILURE(StartSecondCopy({{"DISPLAY", otherDisplay.DisplayName()}}));
     ExpectLauncherForward();
     EXPECT_TRUE(otherDisplay.X().ClientWindows().empty()) << "a window opened on the other display";
+    // The player at the other display is told where the window is.
+    EXPECT_NE(m_secondSaid.find("on display " + m_session->DisplayName()), std::string::npos)
+        << m_secondSaid;
 }
 
 INSTANTIATE_TEST_SUITE_P(Buses, SingleInstanceOnBus,
