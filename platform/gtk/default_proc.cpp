@@ -8,10 +8,13 @@
 namespace {
 
 void SetIcons(WindowImpl* impl) {
+    // The big and the small icon are often one: each picture is listed once.
     GList* icons = nullptr;
     for (HICON icon : {impl->iconBig, impl->iconSmall}) {
-        if (GdkPixbuf* pixbuf = vp::PixbufOf(icon))
-            icons = g_list_append(icons, pixbuf);
+        for (GdkPixbuf* picture : vp::PicturesOf(icon)) {
+            if (!g_list_find(icons, picture))
+                icons = g_list_append(icons, picture);
+        }
     }
     gtk_window_set_icon_list(GTK_WINDOW(impl->widget), icons);
     g_list_free(icons);

@@ -12,7 +12,8 @@ HDC CreatePaintDC(cairo_t* cr);
 void DeletePaintDC(HDC dc);
 cairo_t* CairoOf(HDC dc);
 bool BrushColor(HBRUSH brush, COLORREF* color);
-GdkPixbuf* PixbufOf(HICON icon);
+// An icon's pictures, largest first.
+const std::vector<GdkPixbuf*>& PicturesOf(HICON icon);
 // When these are the bytes of one of our PNG resources drawn also at this scale, replaces
 // them with that drawing.
 bool UseScaledPicture(std::vector<unsigned char>& bytes, int scale);

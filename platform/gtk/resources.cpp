@@ -17,9 +17,13 @@ struct ResourceImpl {
     GBytes* bytes;
     ~ResourceImpl() { g_bytes_unref(bytes); }
 };
+// An icon is its picture and the same drawn at smaller sizes, largest first.
 struct IconImpl {
-    GdkPixbuf* pixbuf;
-    ~IconImpl() { g_object_unref(pixbuf); }
+    std::vector<GdkPixbuf*> pictures;
+    ~IconImpl() {
+        for (GdkPixbuf* picture : pictures)
+            g_object_unref(picture);
+    }
 };
 
 namespace {
@@ -75,24 +79,42 @@ DWORD SizeofResource(HMODULE, HRSRC resource) {
     return resource ? DWORD(g_bytes_get_size(resource->bytes)) : 0;
 }
 
+namespace {
+
+GdkPixbuf* DecodeIcon(const std::string& path) {
+    GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes)
+        return nullptr;
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+} // namespace
+
 HICON CWinApp::LoadIcon(UINT id) const {
     auto found = g_icons.find(id);
     if (found != g_icons.end())
         return found->second.get();
-    HRSRC resource = FindResource(AfxGetResourceHandle(), MAKEINTRESOURCE(id), u"ICON");
-    if (!resource)
+    std::string path = "/res/ICON/" + std::to_string(id);
+    GdkPixbuf* picture = DecodeIcon(path);
+    if (!picture)
         return nullptr;
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(resource->bytes);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
-    g_object_unref(stream);
-    if (!pixbuf)
-        return nullptr;
-    return (g_icons[id] = std::unique_ptr<IconImpl>(new IconImpl{pixbuf})).get();
+    auto icon = std::make_unique<IconImpl>();
+    icon->pictures.push_back(picture);
+    for (int size : {48, 32, 16}) {
+        if (GdkPixbuf* smaller = DecodeIcon(path + "." + std::to_string(size)))
+            icon->pictures.push_back(smaller);
+    }
+    return (g_icons[id] = std::move(icon)).get();
 }
 
 namespace vp {
-GdkPixbuf* PixbufOf(HICON icon) {
-    return icon ? icon->pixbuf : nullptr;
+const std::vector<GdkPixbuf*>& PicturesOf(HICON icon) {
+    static const std::vector<GdkPixbuf*> none;
+    return icon ? icon->pictures : none;
 }
 
 // The program decodes pictures from copies of resource bytes, so they are known by content.

@@ -111,10 +111,14 @@ TEST_F(LauncherTest, OnlyTheBackWindowShowsInTheTaskbarWithTitleClassAndIcon) {
     EXPECT_EQ(X().Title(Back()), kLauncherTitle);
     EXPECT_EQ(X().WmClass(Back()), (std::vector<std::string>{"veilpane", "Veilpane"}));
 
-    std::vector<IconSize> icons = X().Icons(Back());
-    EXPECT_TRUE(std::any_of(icons.begin(), icons.end(),
-                            [](const IconSize& i) { return i.width == 256 && i.height == 256; }))
-        << icons.size() << " icons in _NET_WM_ICON, none 256 x 256";
+    // Task switchers and title bars pick the size they show: each size once.
+    std::vector<int> sizes;
+    for (const IconSize& icon : X().Icons(Back())) {
+        EXPECT_EQ(icon.width, icon.height);
+        sizes.push_back(icon.width);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256})) << "the sizes in _NET_WM_ICON";
 
     std::vector<std::string> state = X().NetWmState(Back());
     for (const char* unwanted : {"_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_HIDDEN",
