@@ -1,8 +1,11 @@
 #include "controls/explorer.h"
 
+#include "game/game_address.h"
 #include "game/hand_off.h"
 #include "platform/html.h"
 #include "res/resource.h"
+
+#include <cstdio>
 
 IMPLEMENT_DYNAMIC(CExplorer, CWnd)
 
@@ -53,6 +56,11 @@ void CExplorer::ExecWB(long command, long option, VARIANT* in, VARIANT* out) {
                  command, option, in, out);
 }
 
+void CExplorer::ReturnToSignIn(const CString& url) {
+    m_bBackFromGame = true;
+    Navigate(url, nullptr, nullptr, nullptr, nullptr);
+}
+
 BEGIN_EVENTSINK_MAP(CExplorer, CWnd)
 ON_EVENT(CExplorer, IDC_EXPLORER_LOGIN, 250, OnBeforeNavigate2)
 ON_EVENT(CExplorer, IDC_EXPLORER_LOGIN, 252, OnNavigateComplete2)
@@ -62,7 +70,22 @@ END_EVENTSINK_MAP()
 void CExplorer::OnBeforeNavigate2(LPDISPATCH, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                   BOOL*) {}
 
+// A closed game stays closed: a sign-in address that leads straight to the game does
+// not reopen it when the launcher comes back.
 void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT* url) {
+    if (m_bBackFromGame) {
+        m_bBackFromGame = false;
+        CString address = url && url->vt == VT_BSTR ? CString(url->bstrVal) : CString();
+        if (IsGameAddress(address)) {
+            std::fprintf(stderr,
+                         "veilpane: the sign-in page leads straight to the game (%.200s), "
+                         "which was just closed; it was not opened again. Close the launcher "
+                         "and start Veilpane again to play.\n",
+                         address.ToUtf8().c_str());
+            GoBack();
+            return;
+        }
+    }
     HandOffToGame(*this, url);
 }
 

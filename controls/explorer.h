@@ -22,6 +22,8 @@ public:
     void put_Height(long value);
     void put_Silent(BOOL value);
     void ExecWB(long command, long option, VARIANT* in, VARIANT* out);
+    // After a game: the sign-in page afresh, where a game address does not hand off.
+    void ReturnToSignIn(const CString& url);
 
 protected:
     // Runs before every navigation; it never cancels one.
@@ -33,4 +35,7 @@ protected:
     void OnDocumentComplete(LPDISPATCH disp, VARIANT* url);
 
     DECLARE_EVENTSINK_MAP()
+
+private:
+    bool m_bBackFromGame = false;
 };

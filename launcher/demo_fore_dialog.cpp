@@ -68,7 +68,7 @@ void CDemoForeDialog::OnBackHide() {
 // The sign-in page afresh: going back need not reach it (a sign-in address that sent
 // the player straight on, a page that replaced itself), and the form is left empty.
 void CDemoForeDialog::OnBackShow() {
-    m_browser.Navigate(m_strLoginUrl, nullptr, nullptr, nullptr, nullptr);
+    m_browser.ReturnToSignIn(m_strLoginUrl);
     ShowWindow(SW_SHOW);
 }
 
