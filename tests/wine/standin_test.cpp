@@ -150,9 +150,17 @@ TEST_F(WineStandIn, APlayerSignsInByMouseAndKeyboardPlaysAndComesBackToTheLaunch
         << "the launcher is at " << ToString(Geometry()) << ", was at " << ToString(launcher);
     EXPECT_TRUE(WaitForSkinOnScreen());
 
-    X().Click(Geometry().x + kClose.x + 12, Geometry().y + kClose.y + 12);
+    // The player clicks the close button once it shows again.
+    FramePixel closeFrame = DistinctFramePixel(kClose);
+    ASSERT_GE(closeFrame.x, 0);
+    EXPECT_TRUE(WaitForPixel(launcher.x + kClose.x + closeFrame.x,
+                             launcher.y + kClose.y + closeFrame.y, closeFrame.frames[0]))
+        << "the close button does not show again";
+    X().Click(launcher.x + kClose.x + 12, launcher.y + kClose.y + 12);
     std::optional<int> code = m_app->WaitForExit(20s);
-    ASSERT_TRUE(code) << "the launcher did not end";
+    if (!code)
+        SaveScreenshot(X(), "still-open");
+    ASSERT_TRUE(code) << "the launcher did not end; stderr:\n" << m_app->Stderr();
     EXPECT_EQ(*code, 0) << m_app->Stderr();
 
     // Each control was closed while its window stood, and cut off only then.
