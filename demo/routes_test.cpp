@@ -98,6 +98,25 @@ void status_page(Server&, SoupServerMessage* msg, GHashTable* query) {
                     "The test page answered with this status.");
 }
 
+// A platform behind a proxy while it is down: the status asked for (a 5xx) for the first
+// requests, then a page that reports each run of it.
+void down_for(Server&, SoupServerMessage* msg, GHashTable* query) {
+    static unsigned long answered = 0;
+    auto code = parse_decimal(query_value(query, "code").value_or(""));
+    auto first = parse_decimal(query_value(query, "first").value_or(""));
+    if (!code || *code < 500 || *code > 599 || !first) {
+        respond_message(msg, SOUP_STATUS_BAD_REQUEST, "Bad request",
+                        "code must be a 5xx status, and first a number of requests.");
+        return;
+    }
+    if (answered++ < *first) {
+        respond_message(msg, static_cast<guint>(*code), "Status " + std::to_string(*code),
+                        "The platform is down.");
+        return;
+    }
+    respond_page(msg, "test/handoff_game.html");
+}
+
 // Sends the browser on to the next step of the loop, for ever.
 void loop_page(Server&, SoupServerMessage* msg, GHashTable* query) {
     auto text = query_value(query, "step");
@@ -147,6 +166,8 @@ void add_test_routes(Server& server) {
     server.add_route("/test/slow", {"GET"}, slow_page);
     server.add_route("/test/status", {"GET"}, status_page);
     server.add_route("/test/loop", {"GET"}, loop_page);
+    server.add_route("/test/down_for", {"GET"}, down_for);
+    add_page(server, "test/foreign_links.html");
     add_page(server, "test/handoff_login.html");
     add_page(server, "test/handoff_game.html");
     server.add_route("/test/handoff_once", {"GET"}, handoff_once);

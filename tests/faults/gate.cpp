@@ -3,9 +3,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace vptest::faults {
@@ -40,6 +42,28 @@ int Connect(int port) {
         return -1;
     }
     return fd;
+}
+
+// Reads the request, then answers with its headers and the start of a page and hangs
+// up: the page is on its way when the connection breaks off.
+void BreakOff(int client) {
+    timeval wait{1, 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        request.append(buffer, size_t(n));
+    }
+    std::string start = "<!DOCTYPE html><html><head><title>Half a page</title></head><body><p>" +
+                        std::string(4096, 'x');
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                         std::to_string(start.size() * 10) + "\r\n\r\n" + start;
+    send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+    shutdown(client, SHUT_RDWR);
+    close(client);
 }
 
 } // namespace
@@ -138,6 +162,8 @@ void Gate::Run() {
                 }
                 if (current == Mode::Silent) {
                     held.push_back(client);
+                } else if (current == Mode::BreaksOff) {
+                    BreakOff(client);
                 } else if (current == Mode::Through) {
                     int upstream = Connect(throughPort);
                     if (upstream < 0) {

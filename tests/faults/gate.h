@@ -1,6 +1,7 @@
 // A loopback port the test opens and shuts under the program: nothing listening, a
-// server that takes connections and never answers, one that hangs up at once, or the
-// way through to the demo platform. It counts the connections it takes.
+// server that takes connections and never answers, one that hangs up at once, one that
+// sends the start of a page and breaks off, or the way through to the demo platform. It counts the
+// connections it takes.
 #pragma once
 
 #include <atomic>
@@ -19,7 +20,7 @@ bool Listening(int port);
 
 class Gate {
 public:
-    enum class Mode { Closed, Silent, HangsUp, Through };
+    enum class Mode { Closed, Silent, HangsUp, BreaksOff, Through };
 
     // On this port, or on one nobody listens on now; closed to begin with.
     explicit Gate(int port = 0);

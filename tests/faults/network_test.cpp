@@ -11,8 +11,8 @@ namespace {
 enum class Failure {
     ClosedPortAtStart, // login_url on a port nobody listens on
     GoneAfterLoad,     // the server stops once the sign-in form is filled in; then Enter
-    Status500,
-    Slow, // still loading while the player uses the window
+    Status,            // an error status the platform answers with
+    Slow,              // still loading while the player uses the window
 };
 
 // What the login browser shows meanwhile.
@@ -87,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 Look::ProgramsPage},
                     NetworkCase{"UnreachableAfterLoginPageLoaded", Failure::GoneAfterLoad, "", "",
                                 Look::ProgramsPage},
-                    NetworkCase{"Answers500", Failure::Status500, "/test/status?code=500",
+                    NetworkCase{"Answers500", Failure::Status, "/test/status?code=500",
+                                "/test/status", Look::ProgramsPage},
+                    // A page the platform does not have is the platform's to say.
+                    NetworkCase{"Answers404", Failure::Status, "/test/status?code=404",
                                 "/test/status", Look::PlatformsPage},
                     NetworkCase{"AnswersAfter30Seconds", Failure::Slow, "/test/slow?ms=30000",
                                 "/test/slow", Look::Nothing}),

@@ -326,5 +326,98 @@ TEST_F(ProgramsPage, TriesAtOnceWhenTheNetworkComesBack) {
     CloseWithButtonAndExpectCleanExit();
 }
 
+// A page that breaks off half-way is a failed load like any other: the waits between
+// tries grow, and stderr tells the failure once, then now and then how often it came.
+TEST_F(ProgramsPage, APageThatBreaksOffIsTriedLessAndLessOften) {
+    Gate gate;
+    gate.Set(Gate::Mode::BreaksOff);
+    Launch(gate.Url("/client_login.html"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitUntil([&] { return RetryButtonInLauncher().has_value(); }, 20s))
+        << "no page of the program's; stderr:\n"
+        << App().Stderr();
+    // Waits of 2, 4, 8 and 16 s make three or four tries in 20 s; every 2 s would be ten.
+    int shown = gate.Tries();
+    std::this_thread::sleep_for(20s);
+    int tries = gate.Tries() - shown;
+    EXPECT_GE(tries, 2) << "the program does not try again by itself";
+    EXPECT_LE(tries, 5) << "the waits between tries do not grow";
+    std::string err = App().Stderr();
+    EXPECT_EQ(CountLines(err, kFailureLine), 1) << err;
+    EXPECT_NE(FailureLines(err).find("connection to the server broke off"), std::string::npos)
+        << err;
+    int again = CountLines(err, "failed again (");
+    EXPECT_GE(again, 1) << "stderr never says the failure goes on:\n" << err;
+    EXPECT_LT(again, tries) << "a line for each try:\n" << err;
+
+    gate.Set(Gate::Mode::Through, Demo().Port());
+    EXPECT_TRUE(WaitForLoads("/client_login.html", 1, 75s))
+        << "the sign-in page did not come back by itself; stderr:\n"
+        << App().Stderr();
+    CloseWithButtonAndExpectCleanExit();
+}
+
+// A proxy in front of a platform that is down answers with a server error: that is the
+// platform out of reach, whatever the page says.
+struct ServerErrorCase {
+    const char* name;
+    int code;
+    bool game; // the game address, in the game window
+};
+
+void PrintTo(const ServerErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ServerError : public LauncherRun, public testing::WithParamInterface<ServerErrorCase> {};
+
+TEST_P(ServerError, ShowsOurPageAndTheRealPageComesBackByItself) {
+    const ServerErrorCase& c = GetParam();
+    // Three server errors, then the page. In the game, the launcher's request is the first.
+    std::string path = "/test/down_for?code=" + std::to_string(c.code) + "&first=3";
+    Launch(c.game ? path + "&username=alice" : path);
+    ASSERT_FALSE(HasFatalFailure());
+    std::optional<XWindow> game;
+    if (c.game) {
+        game = WaitForGameWindow();
+        ASSERT_TRUE(game) << "no game window; stderr:\n" << App().Stderr();
+    }
+    auto ourPage = [&] {
+        if (!game)
+            return RetryButtonInLauncher();
+        Rect g = GeometryOf(*game);
+        return FindRetryButton(X().Capture(), {g.x, g.y}, g.width, g.height);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return ourPage().has_value(); }, 20s))
+        << "the program's page is not shown for a " << c.code << "; stderr:\n"
+        << App().Stderr();
+    SaveScreenshot(X(), "page");
+    std::string line = FailureLines(App().Stderr());
+    EXPECT_NE(line.find("the server answered with an error (it answered " + std::to_string(c.code)),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("/test/down_for"), std::string::npos) << line;
+
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Demo().CountReports({{"type", "run"}, {"page", "/test/down_for"}}) >= 1;
+        },
+        60s))
+        << "the page did not come back by itself: " << Demo().GetCount("/test/down_for")
+        << " requests; stderr:\n"
+        << App().Stderr();
+    EXPECT_TRUE(WaitUntil([&] { return !ourPage(); })) << "the program's page is still shown";
+    EXPECT_EQ(Demo().GetCount("/test/down_for"), 4);
+    EXPECT_EQ(CountLines(App().Stderr(), kFailureLine), 1) << App().Stderr();
+    EXPECT_EQ(GameWindows().size(), c.game ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ServerError,
+                         testing::Values(ServerErrorCase{"SignInPage502", 502, false},
+                                         ServerErrorCase{"SignInPage503", 503, false},
+                                         ServerErrorCase{"SignInPage504", 504, false},
+                                         ServerErrorCase{"GameAddress503", 503, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace vptest::faults

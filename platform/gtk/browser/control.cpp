@@ -213,8 +213,15 @@ void BrowserControl::OfferResponse(WebKitPolicyDecision* decision, const char* u
     m_reported = true;
     // The handler may run a whole game before it returns.
     Fire(kNavigateComplete2, uri);
-    if (m_heldResponse == decision)
-        webkit_policy_decision_use(decision);
+    if (m_heldResponse == decision) {
+        // A server error stands for a platform out of reach: our page, which tries again.
+        WebKitURIResponse* answer =
+            webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        if (m_failure && m_failure->IsServerError(answer))
+            webkit_policy_decision_ignore(decision);
+        else
+            webkit_policy_decision_use(decision);
+    }
     m_heldResponse = outer;
     g_object_unref(decision);
     Release();
@@ -280,6 +287,25 @@ bool IsDownload(WebKitResponsePolicyDecision* response) {
     return attachment;
 }
 
+// What WebKit would replace the page with its own blank "cannot be shown" for is not
+// followed: a mail address goes to the desktop's mail program, the rest nowhere.
+bool FollowsHere(const char* uri, bool userGesture) {
+    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+    if (!scheme)
+        return true;
+    bool here = false;
+    for (const char* shown : {"http", "https", "data", "about", "blob"})
+        here = here || std::strcmp(scheme, shown) == 0;
+    if (std::strcmp(scheme, "mailto") == 0)
+        OpenInMailProgram(uri, userGesture);
+    else if (!here)
+        std::fprintf(stderr,
+                     "veilpane: not opening %.200s: pages here go only to web addresses (and "
+                     "mailto: to your mail program); the page stays as it was\n",
+                     uri);
+    return here;
+}
+
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
     BrowserControl* control = ControlOf(data);
@@ -291,6 +317,10 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         // Local files are never shown, whatever asks: a dropped file, a page, a link.
         if (uri && g_ascii_strncasecmp(uri, "file:", 5) == 0) {
             std::fprintf(stderr, "veilpane: not opening the local file %.200s\n", uri);
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (!FollowsHere(uri, webkit_navigation_action_is_user_gesture(action))) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }

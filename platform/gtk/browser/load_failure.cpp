@@ -55,8 +55,8 @@ std::string CertificateProblems(GTlsCertificateFlags errors) {
 }
 
 const char* PageKind(int kind) {
-    static const char* const kNames[] = {"refused", "not-found", "timed-out",  "network-down",
-                                         "lost",    "redirects", "certificate"};
+    static const char* const kNames[] = {"refused", "not-found", "timed-out",   "network-down",
+                                         "lost",    "redirects", "certificate", "server-error"};
     return kNames[kind];
 }
 
@@ -65,7 +65,7 @@ const char* Reason(int kind) {
         "the server refused the connection",       "the server's name could not be found",
         "the server did not answer in time",       "this computer is not connected to a network",
         "the connection to the server broke off",  "the server redirected the page too many times",
-        "the server's certificate is not trusted",
+        "the server's certificate is not trusted", "the server answered with an error",
     };
     return kReasons[kind];
 }
@@ -92,7 +92,8 @@ bool LoadFailure::Passes(WebKitLoadEvent event) {
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         m_redirects = 0;
-        m_timedOut = false;
+        m_timedOut = m_committed = false;
+        m_serverError.clear();
         m_alternateLoading = m_alternateNext;
         m_alternateNext = false;
         if (m_alternateLoading)
@@ -108,14 +109,14 @@ bool LoadFailure::Passes(WebKitLoadEvent event) {
             m_shown = true;
             return false;
         }
-        // The platform answered, with a page of its own, whatever its status.
+        // The platform answered with a page of its own. It may yet break off: the waits
+        // start over only once it has loaded.
         StopAnswerTimer();
         StopRetryTimer();
         m_shown = m_retriesByItself = m_retrying = false;
+        m_committed = true;
         m_failedUri.clear();
         m_retryUri.clear();
-        m_attempts = 0;
-        m_told.clear();
         return true;
     case WEBKIT_LOAD_FINISHED:
         if (m_failedLoadFinishing) {
@@ -128,6 +129,11 @@ bool LoadFailure::Passes(WebKitLoadEvent event) {
             return false;
         }
         StopAnswerTimer();
+        if (m_committed) {
+            m_committed = false;
+            m_attempts = m_failures = 0;
+            m_told.clear();
+        }
         // A try that ended without a page, ours or the platform's: the next one is due.
         m_retrying = false;
         if (m_retriesByItself && !m_retryTimer && !m_alternateNext)
@@ -140,6 +146,11 @@ bool LoadFailure::Passes(WebKitLoadEvent event) {
 bool LoadFailure::OnLoadFailed(const char* uri, const GError* error) {
     Kind kind = Kind::Lost;
     GQuark domain = error->domain;
+    if (!m_serverError.empty() && domain == WEBKIT_POLICY_ERROR) {
+        std::string status = std::move(m_serverError);
+        m_serverError.clear();
+        return Show(Kind::ServerError, uri, "it answered " + status);
+    }
     if (m_timedOut) {
         kind = Kind::TimedOut;
     } else if ((domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
@@ -203,6 +214,14 @@ void LoadFailure::ShowStoppedWorking(const char* uri) {
     Load("stopped", m_failedUri.c_str());
 }
 
+bool LoadFailure::IsServerError(WebKitURIResponse* response) {
+    guint status = webkit_uri_response_get_status_code(response);
+    if (status < 500 || status > 599)
+        return false;
+    m_serverError = std::to_string(status) + " " + soup_status_get_phrase(status);
+    return true;
+}
+
 void LoadFailure::StopRetrying() {
     StopRetryTimer();
     m_retriesByItself = m_retrying = false;
@@ -211,21 +230,30 @@ void LoadFailure::StopRetrying() {
 
 bool LoadFailure::Show(Kind kind, const char* uri, const std::string& detail) {
     StopAnswerTimer();
-    m_timedOut = m_retrying = false;
+    m_timedOut = m_retrying = m_committed = false;
     std::string address = uri && *uri ? uri : m_failedUri;
     m_failedLoadFinishing = true;
     if (address.empty() || !Load(PageKind(int(kind)), address.c_str())) {
         m_failedLoadFinishing = false;
         return false;
     }
-    if (m_told.insert(kind).second)
+    ++m_failures;
+    const char* advice = kind == Kind::Certificate
+                             ? "Check this computer's date and time and the network it is on"
+                         : kind == Kind::ServerError ? "The servers may be down for maintenance"
+                                                     : "Check the network connection";
+    if (m_told.insert(kind).second) {
         std::fprintf(stderr,
                      "veilpane: cannot load %s: %s (%s). %s; the page tries again by itself, "
                      "and its Retry button at once.\n",
-                     address.c_str(), Reason(int(kind)), detail.c_str(),
-                     kind == Kind::Certificate
-                         ? "Check this computer's date and time and the network it is on"
-                         : "Check the network connection");
+                     address.c_str(), Reason(int(kind)), detail.c_str(), advice);
+    } else if ((m_failures & (m_failures - 1)) == 0) {
+        // A failure that goes on is told again at 2, 4, 8... tries, not at every one.
+        std::fprintf(stderr,
+                     "veilpane: %s failed again (%d times in a row; last: %s, %s). %s; the "
+                     "page keeps trying by itself.\n",
+                     address.c_str(), m_failures, Reason(int(kind)), detail.c_str(), advice);
+    }
     m_failedUri = address;
     // A sign-in that could not be sent is sent again by the player, from its page.
     bool posted = address == m_postedUri && g_str_has_prefix(m_postedFrom.c_str(), "http");

@@ -35,9 +35,21 @@ public:
     void StopRetrying();
     // The load going on is our page.
     bool LoadingOwnPage() const { return m_alternateLoading; }
+    // The top-level page's answer: true for a server error (5xx), which is to be turned
+    // away so that our page stands for it, as for a server out of reach.
+    bool IsServerError(WebKitURIResponse* response);
 
 private:
-    enum class Kind { Refused, NotFound, TimedOut, NetworkDown, Lost, Redirects, Certificate };
+    enum class Kind {
+        Refused,
+        NotFound,
+        TimedOut,
+        NetworkDown,
+        Lost,
+        Redirects,
+        Certificate,
+        ServerError
+    };
 
     bool Show(Kind kind, const char* uri, const std::string& detail);
     bool Load(const char* kind, const char* uri);
@@ -69,7 +81,9 @@ private:
     bool m_failedLoadFinishing = false;
     bool m_timedOut = false;
     bool m_retrying = false;
+    bool m_committed = false; // the platform's page is coming in
     int m_redirects = 0;
+    std::string m_serverError; // "503 Service Unavailable" for a load turned away for it
 
     // Our page, while it is shown.
     bool m_shown = false;
@@ -85,8 +99,10 @@ private:
     std::string m_postedUri;
     std::string m_postedFrom;
 
-    // Failures already told on standard error since the last page that loaded.
+    // Failures since the last page that loaded: their kinds told on standard error, and
+    // how many loads failed in a row.
     std::set<Kind> m_told;
+    int m_failures = 0;
 };
 
 } // namespace vp

@@ -45,12 +45,13 @@ bool MayLaunch(bool userGesture) {
            int(g_launches.size()) < kMaxLaunchesPerMinute;
 }
 
-void Launch(const char* uri) {
+// program: what the desktop opens uri with, as the player would name it.
+void Launch(const char* uri, const char* program = "the default browser") {
     g_gestureOfLastLaunch = g_gestures;
     g_launches.push_back(g_get_monotonic_time());
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-        std::fprintf(stderr, "veilpane: could not open %s in the default browser: %s\n", uri,
+        std::fprintf(stderr, "veilpane: could not open %.200s in %s: %s\n", uri, program,
                      error ? error->message : "unknown error");
         g_clear_error(&error);
     }
@@ -354,6 +355,15 @@ void OpenInDefaultBrowser(const char* uri, bool userGesture) {
         Launch(uri);
     else
         Dropped("the new window", uri);
+}
+
+void OpenInMailProgram(const char* uri, bool userGesture) {
+    if (!MayLaunch(userGesture)) {
+        Dropped("the mail address", uri);
+        return;
+    }
+    std::fprintf(stderr, "veilpane: handing %.200s to the desktop's mail program\n", uri);
+    Launch(uri, "the desktop's mail program (set one up for mailto: addresses)");
 }
 
 void RefuseDownload(const char* uri) {

@@ -30,6 +30,9 @@ guint64 UserGestures();
 // few times a minute; the rest are dropped with one line per burst.
 void OpenInDefaultBrowser(const char* uri, bool userGesture);
 
+// A mailto: address to the desktop's mail program, under the same limits.
+void OpenInMailProgram(const char* uri, bool userGesture);
+
 // A page started a download: nothing is saved; an http(s) one may go to the default
 // browser, under the same limits.
 void RefuseDownload(const char* uri);
