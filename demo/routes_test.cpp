@@ -150,6 +150,27 @@ void handoff_once(Server& server, SoupServerMessage* msg, GHashTable*) {
     soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, game.c_str());
 }
 
+// Signs the player in as the platform's sign-in does (its session cookie), then on to
+// a game with a shop.
+void shop_signin(Server& server, SoupServerMessage* msg, GHashTable* query) {
+    std::string name = query_value(query, "username").value_or("player");
+    std::string cookie = "veilpane_session=" + server.sessions().create(name) +
+                         "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax";
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "Set-Cookie",
+                                cookie.c_str());
+    std::string game = "/test/shop_game.html?username=" + name;
+    soup_server_message_set_redirect(msg, SOUP_STATUS_SEE_OTHER, game.c_str());
+}
+
+// The shop names the player its sign-in cookie belongs to, or nobody.
+void shop_item(Server& server, SoupServerMessage* msg, GHashTable*) {
+    auto token = request_cookie(msg, "veilpane_session");
+    const std::string* name = token ? server.sessions().find(*token) : nullptr;
+    std::string page = fill_template(*embedded_page("test/shop_item.html"),
+                                     {{"PLAYER", name ? html_escape(*name) : ""}});
+    respond(msg, SOUP_STATUS_OK, kHtml, page);
+}
+
 } // namespace
 
 void add_test_routes(Server& server) {
@@ -166,6 +187,9 @@ void add_test_routes(Server& server) {
     server.add_route("/test/slow", {"GET"}, slow_page);
     server.add_route("/test/status", {"GET"}, status_page);
     server.add_route("/test/loop", {"GET"}, loop_page);
+    server.add_route("/test/shop_signin", {"GET"}, shop_signin);
+    add_page(server, "test/shop_game.html");
+    server.add_route("/test/shop_item", {"GET"}, shop_item);
     server.add_route("/test/down_for", {"GET"}, down_for);
     add_page(server, "test/foreign_links.html");
     add_page(server, "test/handoff_login.html");

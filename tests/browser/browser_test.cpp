@@ -604,9 +604,10 @@ TEST(Browser, CancelInBeforeNavigate2KeepsThePage) {
         });
 }
 
-// Links with target=_blank and window.open() give no window of the program's own: the
-// address goes to the user's default browser and the page stays where it was.
-TEST(Browser, NewWindowsGoToTheDefaultBrowser) {
+// On the sign-in page (Silent), links with target=_blank and window.open() give no
+// window of the program's own: the address goes to the user's default browser and the
+// page stays where it was.
+TEST(Browser, SilentNewWindowsGoToTheDefaultBrowser) {
     std::string blank = g.platform->Url("/test/inner.html?from=link");
     std::string opened = g.platform->Url("/test/inner.html?from=script");
     // Two halves to click: a link on the left, a script on the right.
@@ -621,7 +622,10 @@ TEST(Browser, NewWindowsGoToTheDefaultBrowser) {
                        "width:50%;height:100%;background:%2300ff00'></div></body>";
     std::filesystem::remove(g.openedLog);
     RunDialog(
-        [&](CBrowserTestDialog& d) { Navigate(d.m_login, page); },
+        [&](CBrowserTestDialog& d) {
+            d.m_login.put_Silent(TRUE);
+            Navigate(d.m_login, page);
+        },
         [&](Driver& d) {
             Rect login = d.LoginOnScreen();
             ASSERT_TRUE(d.WaitForScreen(

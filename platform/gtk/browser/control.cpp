@@ -5,6 +5,7 @@
 #include "platform/gtk/browser/engine.h"
 #include "platform/gtk/browser/load_failure.h"
 #include "platform/gtk/browser/permissions.h"
+#include "platform/gtk/browser/popup_window.h"
 #include "platform/gtk/browser/web_context.h"
 
 #include "platform/cstring.h"
@@ -39,6 +40,13 @@ constexpr const char* kFrameScript = R"JS(
   window.addEventListener('load', () => send('load'));
 })();
 )JS";
+
+// WebKit drops without a word a window.open that comes a moment after the click (once
+// an asynchronous call has answered); the game's pages get theirs under our own limits.
+void AllowScriptWindows(WebKitWebView* view, bool allow) {
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(view), allow);
+}
 
 class BrowserControl final : public Object<IDispatch> {
 public:
@@ -174,6 +182,7 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
     case kSilent:
         m_silent = params && params->cArgs > 0 && params->rgvarg[0].vt == VT_BOOL &&
                    params->rgvarg[0].boolVal != VARIANT_FALSE;
+        AllowScriptWindows(m_view, !m_silent);
         return S_OK;
     default:
         return DISP_E_MEMBERNOTFOUND;
@@ -333,6 +342,9 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(navigation);
+        // The game's new windows are its own: "create" follows.
+        if (!control->Silent())
+            return FALSE;
         OpenInDefaultBrowser(
             webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
             webkit_navigation_action_is_user_gesture(action));
@@ -380,7 +392,9 @@ gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, const char* uri, GTlsCertific
     return failure && failure->OnTlsErrors(uri, errors);
 }
 
-GtkWidget* OnCreateWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+GtkWidget* OnCreateWindow(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+    if (!ControlOf(data)->Silent())
+        return OpenPopup(view, action);
     OpenInDefaultBrowser(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
                          webkit_navigation_action_is_user_gesture(action));
     return nullptr;
@@ -579,6 +593,7 @@ public:
         GdkRGBA white{1, 1, 1, 1};
         webkit_web_view_set_background_color(view, &white);
         ApplyPageSettings(view);
+        AllowScriptWindows(view, true);
         auto* control = new BrowserControl(site, view);
         control->Connect();
         control->ApplyZoom();

@@ -23,6 +23,8 @@ namespace vp {
 namespace {
 
 constexpr int kMaxLaunchesPerMinute = 4;
+// A shop often opens once an asynchronous call the click started has answered.
+constexpr gint64 kWindowAfterGestureUs = 5 * G_USEC_PER_SEC;
 constexpr guint64 kMinKillThreshold = guint64(1) << 30;
 constexpr guint64 kFastestPageGrowthPerSecond = guint64(1) << 30;
 
@@ -34,6 +36,7 @@ browser::Host g_host;
 guint64 g_gestures = 0;
 // No address leaves before the player's first click or key.
 guint64 g_gestureOfLastLaunch = 0;
+gint64 g_timeOfLastGesture = 0;
 std::deque<gint64> g_launches;
 int g_droppedInBurst = 0;
 
@@ -61,9 +64,9 @@ void Launch(const char* uri, const char* program = "the default browser") {
 void Dropped(const char* what, const char* uri) {
     if (g_droppedInBurst++ == 0)
         std::fprintf(stderr,
-                     "veilpane: ignored %s %.200s: a page may open one address in the default "
-                     "browser per click or key of yours, and %d a minute (more are ignored "
-                     "quietly until your next click or key)\n",
+                     "veilpane: ignored %s %.200s: a page may open one new window or address in "
+                     "the default browser per click or key of yours, and %d a minute (more "
+                     "are ignored quietly until your next click or key)\n",
                      what, uri, kMaxLaunchesPerMinute);
 }
 
@@ -341,6 +344,7 @@ bool IsWebAddress(const char* uri) {
 
 void NoteUserGesture() {
     ++g_gestures;
+    g_timeOfLastGesture = g_get_monotonic_time();
     g_droppedInBurst = 0;
 }
 
@@ -364,6 +368,18 @@ void OpenInMailProgram(const char* uri, bool userGesture) {
     }
     std::fprintf(stderr, "veilpane: handing %.200s to the desktop's mail program\n", uri);
     Launch(uri, "the desktop's mail program (set one up for mailto: addresses)");
+}
+
+bool MayOpenWindow(bool userGesture, const char* uri) {
+    bool recent =
+        g_gestures > 0 && g_get_monotonic_time() - g_timeOfLastGesture <= kWindowAfterGestureUs;
+    if (MayLaunch(userGesture || recent)) {
+        g_gestureOfLastLaunch = g_gestures;
+        g_launches.push_back(g_get_monotonic_time());
+        return true;
+    }
+    Dropped("the new window", uri);
+    return false;
 }
 
 void RefuseDownload(const char* uri) {

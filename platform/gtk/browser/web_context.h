@@ -33,6 +33,11 @@ void OpenInDefaultBrowser(const char* uri, bool userGesture);
 // A mailto: address to the desktop's mail program, under the same limits.
 void OpenInMailProgram(const char* uri, bool userGesture);
 
+// A page's new window of its own, under the same limits (which it shares with the
+// default browser), where a click lasts a few seconds: true when it may open; else it
+// is dropped with one line per burst.
+bool MayOpenWindow(bool userGesture, const char* uri);
+
 // A page started a download: nothing is saved; an http(s) one may go to the default
 // browser, under the same limits.
 void RefuseDownload(const char* uri);
