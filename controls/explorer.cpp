@@ -56,6 +56,14 @@ void CExplorer::ExecWB(long command, long option, VARIANT* in, VARIANT* out) {
                  command, option, in, out);
 }
 
+bool CExplorer::MayClose() {
+    VARIANT may;
+    VariantInit(&may);
+    ExecWB(OLECMDID_ONUNLOAD, OLECMDEXECOPT_PROMPTUSER, nullptr, &may);
+    // A control that does not answer lets the window close.
+    return may.vt != VT_BOOL || may.boolVal != VARIANT_FALSE;
+}
+
 void CExplorer::ReturnToSignIn(const CString& url) {
     m_bBackFromGame = true;
     Navigate(url, nullptr, nullptr, nullptr, nullptr);

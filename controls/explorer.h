@@ -22,6 +22,9 @@ public:
     void put_Height(long value);
     void put_Silent(BOOL value);
     void ExecWB(long command, long option, VARIANT* in, VARIANT* out);
+    // Runs the page's beforeunload, as closing a browser tab does; false when the player
+    // chose to stay on the page.
+    bool MayClose();
     // After a game: the sign-in page afresh, where a game address does not hand off.
     void ReturnToSignIn(const CString& url);
 

@@ -192,6 +192,7 @@ void add_test_routes(Server& server) {
     server.add_route("/test/shop_item", {"GET"}, shop_item);
     server.add_route("/test/down_for", {"GET"}, down_for);
     add_page(server, "test/foreign_links.html");
+    add_page(server, "test/game_close.html");
     add_page(server, "test/handoff_login.html");
     add_page(server, "test/handoff_game.html");
     server.add_route("/test/handoff_once", {"GET"}, handoff_once);

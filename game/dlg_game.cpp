@@ -184,6 +184,9 @@ void DlgGame::ReturnToLauncher() {
 }
 
 void DlgGame::OnClose() {
+    // The page may save the game, or ask the player to stay, as a browser tab would.
+    if (!m_browser.MayClose())
+        return;
     ReturnToLauncher();
     CDialog::OnOK();
 }

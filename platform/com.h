@@ -14,7 +14,9 @@ using VARIANT_BOOL = std::int16_t;
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 
 // Commands of the browser's ExecWB.
+constexpr long OLECMDID_ONUNLOAD = 37;
 constexpr long OLECMDID_OPTICAL_ZOOM = 63;
+constexpr long OLECMDEXECOPT_PROMPTUSER = 1;
 constexpr long OLECMDEXECOPT_DONTPROMPTUSER = 2;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 

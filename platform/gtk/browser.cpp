@@ -253,6 +253,10 @@ HRESULT HostedBrowser::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VAR
         result->pdispVal = nullptr;
         return S_OK;
     }
+    // A page not there yet has no unload handler to run: it may close.
+    if (member == kExecWB && params && params->cArgs == 4 && params->rgvarg[3].vt == VT_I4 &&
+        params->rgvarg[3].lVal == OLECMDID_ONUNLOAD)
+        return S_OK;
     m_pending.emplace_back(member, flags, params);
     return S_OK;
 }

@@ -21,6 +21,8 @@ namespace vp::browser {
 namespace {
 
 constexpr int kMaxReloadsPerMinute = 3;
+// How long a closing page's beforeunload may take before its window closes without it.
+constexpr guint kCloseAnswerMs = 3000;
 
 // Reports each frame's address when its document starts and when it has loaded, and
 // what the top-level document is once it is parsed.
@@ -82,6 +84,16 @@ public:
         m_wentFullscreen = true;
         return false;
     }
+    // The page's beforeunload, as when a browser tab closes: false when the player chose
+    // to stay. A page that does not answer in time closes without it.
+    bool MayClose();
+    // WebKit's answer to try_close: the page may go.
+    void OnCloseRequest() {
+        if (m_closing == Closing::Asked)
+            m_closing = Closing::Leave;
+    }
+    // A page that asks to stay: the player decides.
+    void OnBeforeUnloadConfirm(WebKitScriptDialog* dialog);
     // The print dialog holds its window until it is answered: a page may bring it up
     // once per click or key of the player's, never in silent mode.
     bool MayPrint() {
@@ -106,7 +118,7 @@ public:
     }
     void OnWebProcessGone(WebKitWebProcessTerminationReason reason);
     // Within the limit of reloads a minute, then a page that says so.
-    void ReloadLostPage(const char* what);
+    void ReloadLostPage(const std::string& uri, const char* what);
 
 private:
     ~BrowserControl() override = default;
@@ -123,6 +135,7 @@ private:
     std::unique_ptr<LoadFailure> m_failure;
     Permissions m_permissions{m_view};
     bool m_wentFullscreen = false;
+    enum class Closing { No, Asked, Leave, Stay } m_closing = Closing::No;
     guint64 m_gestureOfLastPrint = 0;
     guint64 m_gestureOfRefusedPrint = ~guint64(0);
     GdkDragContext* m_refusedDrag = nullptr; // only compared, never dereferenced
@@ -155,8 +168,10 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
             return S_OK;
         // A page stuck in a loop never answers a reload: its web process goes first.
         if (!webkit_web_view_get_is_web_process_responsive(m_view)) {
+            const char* uri = webkit_web_view_get_uri(m_view);
+            std::string address = uri ? uri : "";
             webkit_web_view_terminate_web_process(m_view);
-            ReloadLostPage("does not answer");
+            ReloadLostPage(address, "does not answer");
         } else {
             webkit_web_view_reload(m_view);
         }
@@ -168,9 +183,22 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
         result->pdispVal = webkit_web_view_get_uri(m_view) ? NewDocument(m_view, m_facts) : nullptr;
         return S_OK;
     case kExecWB: {
-        // Only the optical zoom, in percent: ExecWB(command, option, in, out).
-        if (!params || params->cArgs != 4 || params->rgvarg[3].vt != VT_I4 ||
-            params->rgvarg[3].lVal != OLECMDID_OPTICAL_ZOOM)
+        // The optical zoom, in percent, and the page's unload: ExecWB(command, option, in,
+        // out).
+        if (!params || params->cArgs != 4 || params->rgvarg[3].vt != VT_I4)
+            return E_INVALIDARG;
+        if (params->rgvarg[3].lVal == OLECMDID_ONUNLOAD) {
+            VARIANT* out = params->rgvarg[0].vt == (VT_VARIANT | VT_BYREF)
+                               ? params->rgvarg[0].pvarVal
+                               : nullptr;
+            bool may = MayClose();
+            if (out) {
+                out->vt = VT_BOOL;
+                out->boolVal = may ? VARIANT_TRUE : VARIANT_FALSE;
+            }
+            return S_OK;
+        }
+        if (params->rgvarg[3].lVal != OLECMDID_OPTICAL_ZOOM)
             return E_INVALIDARG;
         const VARIANT* zoom = event_args::Take<VARIANT*>(params->rgvarg[1]);
         if (zoom->vt != VT_I4 || zoom->lVal < 10 || zoom->lVal > 1000)
@@ -244,29 +272,86 @@ bool BrowserControl::TurnAwayHeldResponse() {
     return true;
 }
 
-void BrowserControl::OnWebProcessGone(WebKitWebProcessTerminationReason reason) {
-    if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
-        ReloadLostPage("used more memory than it may");
-    else if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
-        ReloadLostPage("stopped working");
+bool BrowserControl::MayClose() {
+    // A close while the page is asked already waits for that answer.
+    if (m_closing != Closing::No)
+        return false;
+    if (!webkit_web_view_get_is_web_process_responsive(m_view))
+        return true;
+    AddRef();
+    m_closing = Closing::Asked;
+    bool late = false;
+    guint timer = g_timeout_add(
+        kCloseAnswerMs,
+        [](gpointer late) -> gboolean {
+            *static_cast<bool*>(late) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &late);
+    webkit_web_view_try_close(m_view);
+    // The player's answer to a page asking to stay takes as long as it takes.
+    while (m_closing == Closing::Asked && !late && m_site)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!late)
+        g_source_remove(timer);
+    Closing answer = m_closing;
+    m_closing = Closing::No;
+    if (answer == Closing::Asked && m_site) {
+        const char* uri = webkit_web_view_get_uri(m_view);
+        std::fprintf(stderr,
+                     "veilpane: the page %.200s did not finish its unload handler within %u s; "
+                     "its window closes without it\n",
+                     uri ? uri : "", kCloseAnswerMs / 1000);
+        webkit_web_view_terminate_web_process(m_view);
+    }
+    Release();
+    return answer != Closing::Stay;
 }
 
-void BrowserControl::ReloadLostPage(const char* what) {
+void BrowserControl::OnBeforeUnloadConfirm(WebKitScriptDialog* dialog) {
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(m_view));
+    GtkWidget* ask =
+        gtk_message_dialog_new(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GTK_DIALOG_MODAL,
+                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Leave this page?");
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(ask), "The page asks you to stay: what it has not saved may be lost.");
+    gtk_dialog_add_button(GTK_DIALOG(ask), "_Stay", GTK_RESPONSE_CANCEL);
+    GtkWidget* leave = gtk_dialog_add_button(GTK_DIALOG(ask), "_Leave", GTK_RESPONSE_ACCEPT);
+    gtk_widget_grab_focus(leave);
+    AddRef();
+    bool leaves = gtk_dialog_run(GTK_DIALOG(ask)) == GTK_RESPONSE_ACCEPT;
+    gtk_widget_destroy(ask);
+    webkit_script_dialog_confirm_set_confirmed(dialog, leaves);
+    if (m_closing == Closing::Asked && !leaves)
+        m_closing = Closing::Stay;
+    Release();
+}
+
+void BrowserControl::OnWebProcessGone(WebKitWebProcessTerminationReason reason) {
+    const char* uri = webkit_web_view_get_uri(m_view);
+    std::string address = uri ? uri : "";
+    if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+        ReloadLostPage(address, "used more memory than it may");
+    else if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        ReloadLostPage(address, "stopped working");
+}
+
+void BrowserControl::ReloadLostPage(const std::string& address, const char* what) {
     gint64 now = g_get_monotonic_time();
     while (!m_reloads.empty() && now - m_reloads.front() > G_USEC_PER_SEC * 60)
         m_reloads.pop_front();
-    const char* uri = webkit_web_view_get_uri(m_view);
+    const char* uri = address.c_str();
     if (int(m_reloads.size()) >= kMaxReloadsPerMinute) {
         std::fprintf(stderr,
                      "veilpane: the page %s %s, and it was reloaded %d times within a minute; "
                      "not reloading it again. Press Retry on the page to try once more.\n",
-                     uri ? uri : "", what, kMaxReloadsPerMinute);
+                     uri, what, kMaxReloadsPerMinute);
         if (m_failure)
             m_failure->ShowStoppedWorking(uri);
         return;
     }
     m_reloads.push_back(now);
-    std::fprintf(stderr, "veilpane: the page %s %s; reloading it\n", uri ? uri : "", what);
+    std::fprintf(stderr, "veilpane: the page %s %s; reloading it\n", uri, what);
     webkit_web_view_reload(m_view);
 }
 
@@ -410,6 +495,10 @@ gboolean OnEnterFullscreen(WebKitWebView*, gpointer data) {
     return ControlOf(data)->OnEnterFullscreen();
 }
 
+void OnClose(WebKitWebView*, gpointer data) {
+    ControlOf(data)->OnCloseRequest();
+}
+
 void OnUnrealize(GtkWidget*, gpointer data) {
     ControlOf(data)->OnGoing();
 }
@@ -473,10 +562,16 @@ gboolean OnInputForGesture(GtkWidget*, GdkEvent*, gpointer) {
 }
 
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-    if (!ControlOf(data)->Silent())
-        return FALSE;
-    // Unanswered questions say no, but a page never keeps the player from leaving it.
+    BrowserControl* control = ControlOf(data);
     WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (!control->Silent()) {
+        if (type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            return FALSE;
+        // WebKit's own question sits in the page, which tells us nothing of the answer.
+        control->OnBeforeUnloadConfirm(dialog);
+        return TRUE;
+    }
+    // Unanswered questions say no, but a page never keeps the player from leaving it.
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
         webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
     else if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
@@ -546,6 +641,7 @@ void BrowserControl::Connect() {
     On(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated));
     On(m_view, "print", G_CALLBACK(OnPrint));
     On(m_view, "enter-fullscreen", G_CALLBACK(browser::OnEnterFullscreen));
+    On(m_view, "close", G_CALLBACK(OnClose));
     On(m_view, "unrealize", G_CALLBACK(OnUnrealize));
     On(m_view, "drag-data-received", G_CALLBACK(OnDragDataReceived));
     On(m_view, "drag-motion", G_CALLBACK(OnDragMotion));
