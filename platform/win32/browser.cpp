@@ -343,6 +343,8 @@ void OnNewWindow(HostedControl* hosted, std::vector<native::Value>& args) {
 }
 
 const char* FailureKind(std::uint32_t status) {
+    if (status >= 500 && status < 600)
+        return "server-error";
     switch (status) {
     case 0x800C0004: // cannot connect
         return "refused";
@@ -446,13 +448,14 @@ bool OnOwnEvent(HostedControl* hosted, std::int32_t dispid, std::vector<native::
             return true;
         bool topLevel = native::SameObject(args[4].dispatch, native::ControlDispatch(hosted->site));
         std::uint32_t status = std::uint32_t(args[1].number);
-        // An answer with an HTTP status is the server's own page: it shows as it came.
-        // The blank page the error page is written into has nothing to fall back on.
+        // The blank page the error page is written into has nothing to fall back on. An
+        // HTTP status below 500 is the server's own page: it shows as it came; a 5xx is a
+        // platform that is down, as one that cannot be reached.
         if (args[3].text == kBlank) {
             hosted->awaitingBlank = false;
             return true;
         }
-        if (topLevel && !(status >= 100 && status < 600)) {
+        if (topLevel && !(status >= 100 && status < 500)) {
             args[0].number = 1;
             ShowErrorPage(hosted, args[3].text, status);
         }

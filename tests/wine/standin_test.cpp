@@ -205,6 +205,40 @@ TEST_F(WineStandIn, AFailedLoadShowsTheProgramsOwnPageAndIsTriedAgainByItself) {
         EXPECT_EQ(line.find("about:blank"), std::string::npos) << line;
 }
 
+// An HTTP status of a failed load: the platform down, or a page of the server's own.
+struct AnswerCase {
+    const char* name;
+    int status;
+    bool ours;
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WineStandInAnswers : public WineStandIn, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(WineStandInAnswers, AServerErrorIsThePlatformDownAndOtherStatusesTheServersPage) {
+    const AnswerCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(
+        StartWithPage("/client_login.html?fail=1&answer=" + std::to_string(c.status)));
+    ASSERT_TRUE(WaitUntil([&] { return Find(Log(), "NavigateError " + m_login) < Log().size(); }))
+        << Describe(Log());
+    ASSERT_TRUE(WaitForLog("DocumentComplete " + m_login, 1, 15s)) << Describe(Log());
+    std::vector<std::string> log = Log();
+    const std::string& failed = log[Find(log, "NavigateError " + m_login)];
+    EXPECT_EQ(failed.find("cancelled") != std::string::npos, c.ours) << failed;
+    EXPECT_EQ(Has(log, "Navigate about:blank"), c.ours) << Describe(log);
+    EXPECT_EQ(Has(log, "error page shown"), !c.ours) << Describe(log);
+    EXPECT_EQ(m_app->Stderr().find("cannot load " + m_login + " (server-error") !=
+                  std::string::npos,
+              c.ours)
+        << m_app->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, WineStandInAnswers,
+                         testing::Values(AnswerCase{"ServiceUnavailable", 503, true},
+                                         AnswerCase{"BadGateway", 502, true},
+                                         AnswerCase{"NotFound", 404, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WineStandIn, TheErrorPagesRetryTriesAtOnceAndKeepsThePage) {
     // Three failures: the third waits 8 s, and Retry does not.
     ASSERT_NO_FATAL_FAILURE(StartWithPage(

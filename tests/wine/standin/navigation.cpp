@@ -1,6 +1,6 @@
 // The browser's members that hosts call through IDispatch, and its navigations: each
 // asks the sinks first, then completes from the message loop, failing or offering a new
-// window when its address asks for it (fail=N, popup=...).
+// window when its address asks for it (fail=N, answer=NNN, popup=...).
 #include "control.h"
 
 #include "log.h"
@@ -9,6 +9,8 @@
 #include <olectl.h>
 #include <shobjidl.h>
 #include <urlmon.h>
+
+#include <cwchar>
 
 namespace standin {
 
@@ -90,6 +92,14 @@ int FailuresAsked(const std::wstring& url) {
     if (at == std::wstring::npos || at + 5 >= url.size() || !iswdigit(url[at + 5]))
         return 0;
     return url[at + 5] - L'0';
+}
+
+// How a failure is reported: answer=NNN gives that HTTP status, otherwise the name is
+// not found.
+LONG FailureAsked(const std::wstring& url) {
+    size_t at = url.find(L"answer=");
+    return at == std::wstring::npos ? LONG(INET_E_RESOURCE_NOT_FOUND)
+                                    : LONG(std::wcstol(url.c_str() + at + 7, nullptr, 10));
 }
 
 // The window an address asks to open, popup=<address, escaped>; empty for none.
@@ -293,7 +303,7 @@ void Control::Arrive(unsigned serial, const std::wstring& url, bool fromHistory)
         int& failed = m_failures[url];
         if (failed < FailuresAsked(url)) {
             ++failed;
-            if (!NavigateError(url, INET_E_RESOURCE_NOT_FOUND) || serial != m_serial)
+            if (!NavigateError(url, FailureAsked(url)) || serial != m_serial)
                 return;
             Log(m_id, "error page shown");
             error = true;
