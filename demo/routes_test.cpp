@@ -180,7 +180,7 @@ void add_test_routes(Server& server) {
           "test/colors.html", "test/later.html", "test/drag_inside.html",
           "test/hostile_downloads.html", "test/hostile_drop.html", "test/hostile_fullscreen.html",
           "test/hostile_hang.html", "test/hostile_memory.html", "test/hostile_popups.html",
-          "test/hostile_print.html"})
+          "test/hostile_print.html", "test/game_alert.html"})
         add_page(server, name);
     server.add_route("/test/attachment", {"GET"}, attachment);
     server.add_route("/test/cookie", {"GET"}, cookie_page);

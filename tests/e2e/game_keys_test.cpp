@@ -333,6 +333,32 @@ TEST_F(GameKeys, ThePagesOwnFullScreenWorksFromTheMaximizedWindowAndFromF11) {
     EndFromGame(*game);
 }
 
+// The page took the screen by itself: one F11 gives the window back, as in a browser.
+TEST_F(GameKeys, OneF11EndsThePagesOwnFullScreen) {
+    auto game = StartGame();
+    ASSERT_TRUE(game);
+    Rect maximized = GeometryOf(*game);
+    X().Key(XK_f);
+    ASSERT_TRUE(WaitForReport(
+        "/play",
+        [](const Report& r) {
+            return r.type == "fullscreenchange" && r.Get("fullscreen") == "yes";
+        },
+        m_from));
+    ASSERT_TRUE(WaitUntil([&] { return FullScreen(X(), *game); }));
+    int from = LastSeq() + 1;
+    X().Key(XK_F11);
+    EXPECT_TRUE(WaitForReport(
+        "/play",
+        [](const Report& r) { return r.type == "fullscreenchange" && r.Get("fullscreen") == "no"; },
+        from))
+        << Describe(ReportsOf("/play", from));
+    EXPECT_TRUE(WaitUntil([&] { return Maximized(X(), *game) && GeometryOf(*game) == maximized; }))
+        << Describe(X().NetWmState(*game)) << ", window " << ToString(GeometryOf(*game));
+    EXPECT_EQ(KeyDowns("F11"), 0) << "F11 reached the page";
+    EndFromGame(*game);
+}
+
 // ----------------------------------------------------------------------------
 // Zoom: Ctrl+plus, Ctrl+minus and Ctrl+0, in steps, remembered for the host.
 

@@ -178,6 +178,33 @@ TEST_F(HostileRun, PrintLoopInTheGameKeepsNoDialogUpAndTheWindowCloses) {
     CloseWithButtonAndExpectCleanExit();
 }
 
+// F5 while the game's page waits on its alert: the alert goes and the page reloads, at
+// the first press.
+TEST_F(HostileRun, F5WithAnAlertOpenReloadsTheGameAtTheFirstPress) {
+    const std::string page = "/test/game_alert.html";
+    auto game = OpenGameOn(page + "?username=alice");
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Demo().CountReports({{"type", "alerting"}}) == 1;
+    })) << "the game page did not show its alert; it reported:\n"
+        << Describe(ReportsOf(page));
+    ASSERT_TRUE(WaitUntil([&] { return X().ActiveWindow() == *game; }));
+    int before = Demo().GetCount(page);
+    X().Key(XK_F5);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Demo().CountReports({{"type", "alerting"}}) == 2;
+        },
+        15s))
+        << "one F5 did not reload the page; it was asked for " << Demo().GetCount(page) - before
+        << " more times; stderr:\n"
+        << App().Stderr();
+    EXPECT_EQ(CountLines(App().Stderr(), "does not answer"), 0) << App().Stderr();
+    X().RequestClose(*game);
+    ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); })) << "the game window did not close";
+    CloseWithButtonAndExpectCleanExit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Closes, PrintLoop,
                          testing::Values(PrintCase{"CloseRequest", Close::WindowManager},
                                          PrintCase{"CloseButton", Close::Button}),

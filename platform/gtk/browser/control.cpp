@@ -72,6 +72,7 @@ public:
     // NavigateComplete2, unless the page's response already brought it.
     void OnCommitted(const char* uri) {
         m_facts = DocumentFacts{};
+        ForgetPageDialog();
         if (!m_reported)
             Fire(kNavigateComplete2, uri);
     }
@@ -82,7 +83,27 @@ public:
         if (!m_site || m_site->InColorKeyedWindow())
             return true;
         m_wentFullscreen = true;
+        WatchWindowKeys();
         return false;
+    }
+    void OnLeaveFullscreen() { StopWatchingWindowKeys(); }
+    // The window's "event" comes before its key-press-event, where the layer and the
+    // program take their keys.
+    void WatchWindowKeys();
+    void StopWatchingWindowKeys() {
+        if (m_keysOf)
+            g_signal_handler_disconnect(m_keysOf, m_keysHandler);
+        m_keysOf = nullptr;
+        m_keysHandler = 0;
+    }
+    // F11 leaves the page's own full screen, as in a browser: the program's F11 would
+    // change nothing the player sees, since the window is full screen for the page.
+    bool LeavePageFullscreen(const GdkEventKey* key) {
+        if (key->keyval != GDK_KEY_F11 || (key->state & GDK_CONTROL_MASK))
+            return false;
+        webkit_web_view_evaluate_javascript(m_view, "document.exitFullscreen()", -1, kWorld,
+                                            nullptr, nullptr, nullptr, nullptr);
+        return true;
     }
     // The page's beforeunload, as when a browser tab closes: false when the player chose
     // to stay. A page that does not answer in time closes without it.
@@ -94,6 +115,16 @@ public:
     }
     // A page that asks to stay: the player decides.
     void OnBeforeUnloadConfirm(WebKitScriptDialog* dialog);
+    // An alert, confirm or prompt the page shows; F5 dismisses it before reloading.
+    void OnPageDialog(WebKitScriptDialog* dialog) {
+        ForgetPageDialog();
+        m_pageDialog = webkit_script_dialog_ref(dialog);
+    }
+    void ForgetPageDialog() {
+        if (m_pageDialog)
+            webkit_script_dialog_unref(m_pageDialog);
+        m_pageDialog = nullptr;
+    }
     // The print dialog holds its window until it is answered: a page may bring it up
     // once per click or key of the player's, never in silent mode.
     bool MayPrint() {
@@ -135,7 +166,10 @@ private:
     std::unique_ptr<LoadFailure> m_failure;
     Permissions m_permissions{m_view};
     bool m_wentFullscreen = false;
+    GtkWidget* m_keysOf = nullptr; // the window whose keys are watched in the page's full screen
+    gulong m_keysHandler = 0;
     enum class Closing { No, Asked, Leave, Stay } m_closing = Closing::No;
+    WebKitScriptDialog* m_pageDialog = nullptr;
     guint64 m_gestureOfLastPrint = 0;
     guint64 m_gestureOfRefusedPrint = ~guint64(0);
     GdkDragContext* m_refusedDrag = nullptr; // only compared, never dereferenced
@@ -166,6 +200,11 @@ HRESULT BrowserControl::Invoke(DISPID member, WORD flags, DISPPARAMS* params, VA
     case kRefresh:
         if (m_failure->RetryIfShown())
             return S_OK;
+        // The page waits on its dialog and would not take the reload until answered.
+        if (m_pageDialog) {
+            webkit_script_dialog_close(m_pageDialog);
+            ForgetPageDialog();
+        }
         // A page stuck in a loop never answers a reload: its web process goes first.
         if (!webkit_web_view_get_is_web_process_responsive(m_view)) {
             const char* uri = webkit_web_view_get_uri(m_view);
@@ -495,6 +534,11 @@ gboolean OnEnterFullscreen(WebKitWebView*, gpointer data) {
     return ControlOf(data)->OnEnterFullscreen();
 }
 
+gboolean OnLeaveFullscreen(WebKitWebView*, gpointer data) {
+    ControlOf(data)->OnLeaveFullscreen();
+    return FALSE;
+}
+
 void OnClose(WebKitWebView*, gpointer data) {
     ControlOf(data)->OnCloseRequest();
 }
@@ -561,12 +605,18 @@ gboolean OnInputForGesture(GtkWidget*, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+gboolean OnWindowEventInPageFullscreen(GtkWidget*, GdkEvent* event, gpointer data) {
+    return event->type == GDK_KEY_PRESS && ControlOf(data)->LeavePageFullscreen(&event->key);
+}
+
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     BrowserControl* control = ControlOf(data);
     WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     if (!control->Silent()) {
-        if (type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        if (type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+            control->OnPageDialog(dialog);
             return FALSE;
+        }
         // WebKit's own question sits in the page, which tells us nothing of the answer.
         control->OnBeforeUnloadConfirm(dialog);
         return TRUE;
@@ -641,6 +691,7 @@ void BrowserControl::Connect() {
     On(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated));
     On(m_view, "print", G_CALLBACK(OnPrint));
     On(m_view, "enter-fullscreen", G_CALLBACK(browser::OnEnterFullscreen));
+    On(m_view, "leave-fullscreen", G_CALLBACK(browser::OnLeaveFullscreen));
     On(m_view, "close", G_CALLBACK(OnClose));
     On(m_view, "unrealize", G_CALLBACK(OnUnrealize));
     On(m_view, "drag-data-received", G_CALLBACK(OnDragDataReceived));
@@ -655,8 +706,20 @@ void BrowserControl::Connect() {
     On(gtk_widget_get_settings(widget), "notify::gtk-xft-dpi", G_CALLBACK(OnTextDpiChanged));
 }
 
+void BrowserControl::WatchWindowKeys() {
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(m_view));
+    if (m_keysOf == window || !gtk_widget_is_toplevel(window))
+        return;
+    StopWatchingWindowKeys();
+    m_keysOf = window;
+    m_keysHandler =
+        g_signal_connect(window, "event", G_CALLBACK(OnWindowEventInPageFullscreen), this);
+}
+
 void BrowserControl::Detach() {
     m_site = nullptr;
+    StopWatchingWindowKeys();
+    ForgetPageDialog();
     m_failure.reset();
     m_signals.DisconnectAll();
 }
