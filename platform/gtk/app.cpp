@@ -205,6 +205,24 @@ void Sleep(DWORD milliseconds) {
     g_usleep(gulong(milliseconds) * 1000);
 }
 
+namespace {
+
+// Without a session bus GLib, on X11, starts one of its own (autolaunch) that outlives the
+// program: the bus is looked for only where the session would have it.
+void StayWithoutABusWhereThereIsNone() {
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    gchar* bus = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
+    gchar* escaped = g_dbus_address_escape_value(bus);
+    gchar* address = g_strconcat("unix:path=", escaped, nullptr);
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", address, TRUE);
+    g_free(address);
+    g_free(escaped);
+    g_free(bus);
+}
+
+} // namespace
+
 int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (!app) {
@@ -222,6 +240,7 @@ int AfxWinMain(int argc, char** argv) {
             return 0;
         }
     }
+    StayWithoutABusWhereThereIsNone();
     // The windows are placed at absolute positions, which only X11 allows.
     if (!std::getenv("GDK_BACKEND"))
         gdk_set_allowed_backends("x11");

@@ -39,6 +39,18 @@ std::optional<pid_t> ChildOfThisTest(const std::string& program) {
     return std::nullopt;
 }
 
+// A desktop without a session bus: the program runs without one, and starts none that
+// would outlive it (the test counts what is left when it ends).
+TEST_F(LauncherRun, WithoutASessionBusStartsNone) {
+    m_extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+    m_extraEnvironment["NO_AT_BRIDGE"] = std::nullopt;
+    LaunchAtLoginPage();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitForLoads("/client_login.html", 1));
+    EXPECT_FALSE(ChildOfThisTest("dbus-daemon")) << "a session bus was started";
+    CloseWithButtonAndExpectCleanExit();
+}
+
 // The player minimizes the launcher and at once restores it from the taskbar while
 // the window manager and the program are busy for a moment: the window manager then
 // carries out both requests in one go, and the program finds its window restored
