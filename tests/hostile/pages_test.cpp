@@ -165,7 +165,8 @@ TEST_P(PrintLoop, ShowsNoDialogAndTheLauncherCloses) {
 TEST_F(HostileRun, PrintLoopInTheGameKeepsNoDialogUpAndTheWindowCloses) {
     auto game = OpenGameOn("/test/hostile_print.html?username=alice");
     ASSERT_TRUE(game);
-    ASSERT_TRUE(WaitForLoads("/test/hostile_print.html", 2));
+    // Loaded once, in the game window: the launcher turns the game address away unrun.
+    ASSERT_TRUE(WaitForLoads("/test/hostile_print.html", 1));
     EXPECT_TRUE(WaitUntil([&] {
         return Demo().CountReports({{"type", "printed"}}) >= 20;
     })) << "the page's print requests do not return";
@@ -237,7 +238,8 @@ TEST_F(Fullscreen, RefusedOnTheSignInPage) {
 TEST_F(Fullscreen, GrantedInTheGameWindow) {
     auto game = OpenGameOn("/test/hostile_fullscreen.html?username=alice");
     ASSERT_TRUE(game);
-    ASSERT_TRUE(WaitForLoads("/test/hostile_fullscreen.html", 2));
+    // Loaded once, in the game window: the launcher turns the game address away unrun.
+    ASSERT_TRUE(WaitForLoads("/test/hostile_fullscreen.html", 1));
     Rect g = GeometryOf(*game);
     X().Click(g.x + g.width / 2, g.y + g.height / 2);
     ASSERT_TRUE(WaitUntil([&] {
