@@ -101,7 +101,25 @@ BOOL CBackDialogBase::OnInitDialog() {
     else
         SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
     CenterWindow();
+    KeepControlsOnScreen();
     return TRUE;
+}
+
+// Centred, a launcher larger than the work area would have its controls, which lie
+// towards its top right, half off screen: along a side where it does not fit, its right
+// edge goes to the work area's right edge, and its top to the work area's top.
+void CBackDialogBase::KeepControlsOnScreen() {
+    RECT area, rect;
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
+        return;
+    GetWindowRect(&rect);
+    int x = rect.left, y = rect.top;
+    if (rect.right - rect.left > area.right - area.left)
+        x = area.right - (rect.right - rect.left);
+    if (rect.bottom - rect.top > area.bottom - area.top)
+        y = area.top;
+    if (x != rect.left || y != rect.top)
+        SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CBackDialogBase::UpdateLayeredBackground() {

@@ -45,5 +45,6 @@ protected:
 
 private:
     bool SkinUsable() const;
+    void KeepControlsOnScreen();
     void FollowWithForeDialog();
 };

@@ -4,10 +4,17 @@
 #include "platform/gtk/monitor.h"
 #include "platform/gtk/pointer.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <deque>
 
 struct Placement {
+    ~Placement() {
+        if (checkTimer)
+            g_source_remove(checkTimer);
+    }
+
     struct Request {
         int a, b;
         gint64 time;
@@ -24,6 +31,10 @@ struct Placement {
     Track size{{}, -1, -1};
     // A window that was just shown must be put back where the program placed it.
     bool awaitingPlacement = false;
+    // Pending: a look at where the window really is once the program's requests settle.
+    guint checkTimer = 0;
+    // Shown as Windows shows a window it activates: it takes the focus once on screen.
+    bool activateOnMap = false;
 
     bool mapped = false;
     bool minimized = false;
@@ -41,6 +52,8 @@ namespace {
 
 // A request older than this is no longer waited for.
 constexpr gint64 kPendingLifetimeUs = 1000 * 1000;
+// How long after the program's last move of a window it looks where the window went.
+constexpr guint kPositionCheckMs = 300;
 
 void Remember(Placement::Requests& requests, int a, int b) {
     requests.push_back({a, b, g_get_monotonic_time()});
@@ -79,15 +92,27 @@ UINT SizeType(const WindowImpl* impl) {
     return impl->placement && impl->placement->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
 }
 
+gboolean OnPositionCheck(gpointer data);
+
+// Asks the window manager to put the window at (x, y), and looks later where it went.
+void RequestPosition(WindowImpl* impl, int x, int y) {
+    Placement& place = *impl->placement;
+    Remember(place.position.requests, x, y);
+    gtk_window_move(GTK_WINDOW(impl->widget), x, y);
+    if (place.checkTimer)
+        g_source_remove(place.checkTimer);
+    place.checkTimer = g_timeout_add(kPositionCheckMs, OnPositionCheck, impl);
+}
+
 void TakePosition(WindowImpl* impl, int x, int y) {
     Placement& place = *impl->placement;
     if (place.awaitingPlacement) {
         place.awaitingPlacement = false;
         bool requested = Confirm(place.position.requests, x, y);
         if (!requested && (x != impl->x || y != impl->y) && !place.maximized) {
-            // Window managers may place a re-shown window anywhere; it belongs where it was.
-            Remember(place.position.requests, impl->x, impl->y);
-            gtk_window_move(GTK_WINDOW(impl->widget), impl->x, impl->y);
+            // Window managers may place a shown window anywhere (xfwm4 pushes one larger
+            // than the screen onto it); it belongs where the program put it.
+            RequestPosition(impl, impl->x, impl->y);
             return;
         }
         if (requested) {
@@ -101,6 +126,39 @@ void TakePosition(WindowImpl* impl, int x, int y) {
     impl->x = x;
     impl->y = y;
     impl->Send(WM_MOVE, 0, MAKELPARAM(impl->x, impl->y));
+}
+
+// The window manager may leave a window where it was, or put it elsewhere, without a
+// word (openbox answers a move it refuses with nothing). Once the program's requests
+// have settled, the window is where X has it, so that what follows it follows it there.
+void TakeRealPosition(WindowImpl* impl) {
+    Placement& place = *impl->placement;
+    GdkWindow* window = impl->Gdk();
+    if (!window || !place.mapped || place.minimized || place.maximized || place.fullScreen)
+        return;
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    // A window just shown that heard nothing of its window manager yet: this is its place.
+    if (place.awaitingPlacement) {
+        TakePosition(impl, x, y);
+        return;
+    }
+    if (x == impl->x && y == impl->y)
+        return;
+    place.position.requests.clear();
+    place.position.confirmedA = x;
+    place.position.confirmedB = y;
+    impl->x = x;
+    impl->y = y;
+    impl->Send(WM_MOVE, 0, MAKELPARAM(impl->x, impl->y));
+}
+
+gboolean OnPositionCheck(gpointer data) {
+    auto* impl = static_cast<WindowImpl*>(data);
+    impl->placement->checkTimer = 0;
+    if (IsLive(impl))
+        TakeRealPosition(impl);
+    return G_SOURCE_REMOVE;
 }
 
 void TakeSize(WindowImpl* impl, int cx, int cy) {
@@ -152,6 +210,54 @@ void TakeWindowState(WindowImpl* impl, const GdkEventWindowState* event) {
     TakeMinimized(impl, minimized);
 }
 
+// The show commands with which Windows activates the window it shows.
+bool Activates(int command) {
+    return command == SW_SHOWNORMAL || command == SW_SHOW || command == SW_SHOWMAXIMIZED ||
+           command == SW_RESTORE;
+}
+
+// An owned window shown with its owner is the one shown last, and so the one Windows
+// leaves active.
+bool OwnedTakesActivation(const WindowImpl* impl) {
+    return std::any_of(impl->owned.begin(), impl->owned.end(), [](const WindowImpl* owned) {
+        return (owned->style & WS_VISIBLE) && owned->placement->activateOnMap;
+    });
+}
+
+// A control that handles its keys itself (the browser) takes the focus of a window that
+// comes up active, as the WebBrowser control takes it for its page on Windows; the page's
+// own rules then choose the field.
+void FocusControlWithKeysOfItsOwn(WindowImpl* impl) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(impl->widget));
+    WindowImpl* focused = focus ? ImplFromWidget(focus) : nullptr;
+    if (focused && focused != impl && focused->nativeControl)
+        return;
+    for (WindowImpl* child : impl->children) {
+        if (child->nativeControl && (child->style & WS_TABSTOP) && (child->style & WS_VISIBLE) &&
+            !(child->style & WS_DISABLED)) {
+            gtk_widget_grab_focus(child->widget);
+            return;
+        }
+    }
+}
+
+// Once on screen, a window shown as Windows activates it asks the window manager for the
+// focus, which the window manager's own rules may still refuse. Without a window manager
+// the keys go where the pointer is, and a press on the skin must keep them there.
+void ActivateOnceMapped(WindowImpl* impl) {
+    Placement& place = *impl->placement;
+    if (!place.activateOnMap)
+        return;
+    place.activateOnMap = false;
+    if (place.minimized || (impl->style & WS_DISABLED) || OwnedTakesActivation(impl) ||
+        !IsWindowManagerRunning())
+        return;
+    if (impl->owner)
+        impl->owner->placement->activateOnMap = false;
+    FocusControlWithKeysOfItsOwn(impl);
+    gtk_window_present_with_time(GTK_WINDOW(impl->widget), gdk_x11_get_server_time(impl->Gdk()));
+}
+
 void TakeMapped(WindowImpl* impl, bool mapped) {
     impl->placement->mapped = mapped;
     if (!mapped) {
@@ -168,6 +274,7 @@ void TakeMapped(WindowImpl* impl, bool mapped) {
         }
     }
     RaiseOwned(impl);
+    ActivateOnceMapped(impl);
 }
 
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, WindowImpl* impl) {
@@ -297,10 +404,8 @@ void SetGeometry(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags) {
     }
     if (impl->topLevel) {
         GtkWindow* window = GTK_WINDOW(impl->widget);
-        if (moved) {
-            Remember(impl->placement->position.requests, impl->x, impl->y);
-            gtk_window_move(window, impl->x, impl->y);
-        }
+        if (moved)
+            RequestPosition(impl, impl->x, impl->y);
         if (sized) {
             Remember(impl->placement->size.requests, impl->cx, impl->cy);
             gtk_window_resize(window, impl->cx, impl->cy);
@@ -314,7 +419,7 @@ void SetGeometry(WindowImpl* impl, int x, int y, int cx, int cy, UINT flags) {
             gtk_widget_set_size_request(impl->widget, impl->cx, impl->cy);
     }
     if (flags & SWP_SHOWWINDOW)
-        Show(impl, SW_SHOWNA);
+        Show(impl, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     else if (flags & SWP_HIDEWINDOW)
         Show(impl, SW_HIDE);
     if (moved)
@@ -338,8 +443,7 @@ void UpdateMapping(WindowImpl* impl) {
         EndMoveLoop(impl);
     if (shown && !gtk_widget_get_visible(widget)) {
         // GTK forgets where a hidden window was.
-        Remember(place.position.requests, impl->x, impl->y);
-        gtk_window_move(GTK_WINDOW(widget), impl->x, impl->y);
+        RequestPosition(impl, impl->x, impl->y);
         gtk_window_resize(GTK_WINDOW(widget), impl->cx, impl->cy);
         place.awaitingPlacement = IsWindowManagerRunning();
         gtk_widget_show(widget);
@@ -358,6 +462,10 @@ void Show(WindowImpl* impl, int command) {
         ShowChild(impl, command);
         return;
     }
+    if (command == SW_HIDE)
+        impl->placement->activateOnMap = false;
+    else if (Activates(command) && !gtk_widget_get_visible(impl->widget))
+        impl->placement->activateOnMap = true;
     switch (command) {
     case SW_HIDE:
         impl->style &= ~WS_VISIBLE;

@@ -130,6 +130,15 @@ void ApplyStyles(WindowImpl* impl) {
                                                 : GDK_WINDOW_TYPE_HINT_NORMAL);
     if ((impl->exStyle & WS_EX_LAYERED) && !gtk_widget_get_realized(impl->widget))
         SetRgbaVisual(impl->widget);
+    // The program places its layered windows to the pixel, one over the other. Told that
+    // the user chose their place and size, window managers leave them as they are:
+    // openbox otherwise pushes a window larger than the screen onto it and shrinks it,
+    // while a window it owns stays where it was put.
+    if (impl->exStyle & WS_EX_LAYERED) {
+        GdkGeometry geometry{};
+        gtk_window_set_geometry_hints(window, nullptr, &geometry,
+                                      GdkWindowHints(GDK_HINT_USER_POS | GDK_HINT_USER_SIZE));
+    }
 }
 
 void DestroyWindow(WindowImpl* impl) {

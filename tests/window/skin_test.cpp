@@ -251,6 +251,14 @@ bool Focused(XClient& x, XWindow w) {
     return !x.HasWindowManager() || WaitUntil([&] { return x.ActiveWindow() == w; });
 }
 
+// The launcher has the focus: its back window, or the fore window over it, as at start.
+bool LauncherFocused(XClient& x, XWindow back) {
+    return WaitUntil([&] {
+        std::optional<XWindow> active = x.ActiveWindow();
+        return active && (*active == back || x.TransientFor(*active) == back);
+    });
+}
+
 TEST_P(LauncherClose, EndsTheProcessWithCodeZeroAndLeavesNothingBehind) {
     ASSERT_NO_FATAL_FAILURE(Start({.windowManager = GetParam().windowManager}));
     // The login page is up, so the browser's helper processes run: their going is checked below.
@@ -285,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, LauncherClose,
                                                    }},
                                          CloseCase{"AltF4WithOpenbox", true,
                                                    [](XClient& x, XWindow w, Point) {
-                                                       EXPECT_TRUE(Focused(x, w));
+                                                       EXPECT_TRUE(LauncherFocused(x, w));
                                                        x.Key(XK_F4, {XK_Alt_L});
                                                    }},
                                          CloseCase{"AltF4OnABareServer", false,
