@@ -31,8 +31,13 @@ CString ChooseLoginAddress(const CString& configured, const CString& fallback,
                            std::string* complaint) {
     if (configured.IsEmpty())
         return fallback;
-    if (IsWebAddress(configured))
-        return configured;
+    if (IsWebAddress(configured)) {
+        // Written as every browser writes it back, so that the address compares as itself.
+        std::string text = configured.ToUtf8();
+        for (size_t i = 0; i < text.size() && text[i] != ':'; ++i)
+            text[i] = char(std::tolower((unsigned char)text[i]));
+        return CString::FromUtf8(text);
+    }
     if (complaint)
         *complaint = "login_url \"" + configured.ToUtf8() +
                      "\" is not an http or https address; using " + fallback.ToUtf8();

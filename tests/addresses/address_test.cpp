@@ -104,10 +104,10 @@ TEST(LoginAddress, OnlyHttpAndHttpsSettingsAreUsed) {
         {"javascript:alert(1)", "http://localhost:47810/client_login.html", true},
         {"http://", "http://localhost:47810/client_login.html", true},
         {"http://exa mple.net/", "http://localhost:47810/client_login.html", true},
-        // Schemes are case-insensitive.
-        {"HTTP://play.example.net/client_login.html", "HTTP://play.example.net/client_login.html",
+        // Schemes are case-insensitive, and the address is kept as browsers write it.
+        {"HTTP://play.example.net/client_login.html", "http://play.example.net/client_login.html",
          false},
-        {"Https://play.example.net/", "Https://play.example.net/", false},
+        {"Https://play.example.net/", "https://play.example.net/", false},
         {"HTTP://", "http://localhost:47810/client_login.html", true},
         {"FTP://play.example.net/", "http://localhost:47810/client_login.html", true},
     };
