@@ -66,6 +66,7 @@ bool CExplorer::MayClose() {
 
 void CExplorer::ReturnToSignIn(const CString& url) {
     m_bBackFromGame = true;
+    m_bSignInCommitted = false;
     Navigate(url, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -78,11 +79,12 @@ END_EVENTSINK_MAP()
 void CExplorer::OnBeforeNavigate2(LPDISPATCH, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                   BOOL*) {}
 
-// A closed game stays closed: a sign-in address that leads straight to the game does
-// not reopen it when the launcher comes back.
+// A closed game stays closed: a sign-in address, or a frame of its page, that leads
+// straight to the game does not reopen it when the launcher comes back.
 void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT* url) {
     if (m_bBackFromGame) {
-        m_bBackFromGame = false;
+        bool signInPage = !m_bSignInCommitted;
+        m_bSignInCommitted = true;
         CString address = url && url->vt == VT_BSTR ? CString(url->bstrVal) : CString();
         if (IsGameAddress(address)) {
             std::fprintf(stderr,
@@ -90,7 +92,11 @@ void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT* url) {
                          "which was just closed; it was not opened again. Close the launcher "
                          "and start Veilpane again to play.\n",
                          address.ToUtf8().c_str());
-            GoBack();
+            // Only the page itself is turned away: going back from a frame would leave it.
+            if (signInPage) {
+                m_bBackFromGame = false;
+                GoBack();
+            }
             return;
         }
     }
@@ -98,6 +104,7 @@ void CExplorer::OnNavigateComplete2(LPDISPATCH, VARIANT* url) {
 }
 
 void CExplorer::OnDocumentComplete(LPDISPATCH, VARIANT*) {
+    m_bBackFromGame = false;
     LPDISPATCH disp = get_Document();
     if (!disp)
         return;

@@ -40,5 +40,8 @@ protected:
     DECLARE_EVENTSINK_MAP()
 
 private:
+    // From the sign-in page's reload after a game until its first document completes:
+    // neither it nor its frames may open the game again by themselves.
     bool m_bBackFromGame = false;
+    bool m_bSignInCommitted = false;
 };

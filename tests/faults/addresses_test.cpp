@@ -40,6 +40,13 @@ TEST_P(LoginAddress, HandsOffExactlyWhenTheReportedAddressHasUsername) {
         X().RequestClose(*game);
         ASSERT_TRUE(WaitUntil([&] { return LauncherReady(); }))
             << "closing the game window did not bring the launcher back";
+        // A sign-in page whose frame is the game loads again, frame and all: the game
+        // stays closed.
+        if (std::string(c.login) == "/test/frame.html") {
+            ASSERT_TRUE(WaitForLoads("/test/frame.html", 2)) << App().Stderr();
+            EXPECT_FALSE(WaitUntil([&] { return !GameWindows().empty(); }, 3s))
+                << "the game window opened again by itself";
+        }
     } else {
         // The refused address gives way to the default login page; once that has been
         // asked for, a hand-off would have begun.
